@@ -1,0 +1,103 @@
+// The case table against the library, and the limit check's paths that
+// the table cannot hold: outcome pointers that must never be read.
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "box_watch.h"
+#include "cases.h"
+#include "guarded.h"
+#include "run_case.h"
+#include "test_api.h"
+
+namespace {
+
+class CaseTable : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(CaseTable, LeavesTheExpectedBitsAndBoxes)
+{
+	const tavro_case &c = tavro_cases[GetParam()];
+	guarded g;
+	ASSERT_EQ(guarded_alloc(&g, (size_t)c.length), 0);
+	tavro_case_outcomes(&c, g.outcomes);
+
+	// The result sits between two canaries: nothing but its 8 bytes is written.
+	uint64_t slots[3] = {TAVRO_UNWRITTEN, TAVRO_UNWRITTEN, TAVRO_UNWRITTEN};
+	double *result = reinterpret_cast<double *>(&slots[1]);
+	int32_t count = c.count;
+	std::vector<seen_box> boxes;
+	{
+		box_watch watch;
+		test_api().stat[c.stat](result, g.outcomes, &count);
+		boxes = watch.finish();
+	}
+	guarded_free(&g);
+
+	EXPECT_EQ(hex64(slots[1]), hex64(c.expect)) << tavro_stat_name(c.stat) << ": " << c.name;
+	EXPECT_EQ(slots[0], TAVRO_UNWRITTEN);
+	EXPECT_EQ(slots[2], TAVRO_UNWRITTEN);
+	EXPECT_EQ(count, c.count);
+	ASSERT_EQ(boxes.size(), (size_t)c.boxes) << c.name;
+	for (const seen_box &box : boxes) {
+		EXPECT_EQ(box.text, "sqrt: DOMAIN error");
+		EXPECT_EQ(box.caption, expected_caption());
+	}
+}
+
+std::string case_test_name(const ::testing::TestParamInfo<size_t> &info)
+{
+	const tavro_case &c = tavro_cases[info.param];
+	std::string name = std::to_string(info.param) + "_" + tavro_stat_name(c.stat) + "_";
+	for (const char *p = c.name; *p; p++)
+		name += std::isalnum((unsigned char)*p) ? *p : '_';
+	return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CaseTable, ::testing::Range<size_t>(0, tavro_case_count), case_test_name);
+
+TEST(TrialLimit, MaxNumTrialsIs5000)
+{
+	EXPECT_EQ(test_api().maxnumtrials(), 5000);
+}
+
+class OverLimit : public ::testing::TestWithParam<int> {};
+
+// Above the limit no outcome is read: a null pointer or an unreadable page
+// still gives OVERLIMIT_RESULT, and no box.
+TEST_P(OverLimit, NeverReadsTheOutcomes)
+{
+	tavro32_stat_fn fn = test_api().stat[GetParam()];
+	const float *unreadable = static_cast<const float *>(unreadable_page());
+	ASSERT_NE(unreadable, nullptr);
+	for (int32_t count : {5001, 5002, 65536, INT_MAX}) {
+		for (const float *outcomes : {static_cast<const float *>(nullptr), unreadable}) {
+			box_watch watch;
+			EXPECT_EQ(hex64(call_stat(fn, outcomes, count)), hex64(TAVRO32_OVERLIMIT_BITS))
+				<< "count " << count << (outcomes ? ", unreadable outcomes" : ", null outcomes");
+			EXPECT_EQ(watch.finish().size(), 0u);
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStatistic, OverLimit, ::testing::Range(0, TAVRO_NSTATS),
+                         [](const ::testing::TestParamInfo<int> &info) {
+	                         return std::string(tavro_export_names[1 + info.param]);
+                         });
+
+// A count of exactly 5000 is computed: the whole array, up to its last
+// element, is read (a value past the guarded end would fault).
+TEST(TrialLimit, FiveThousandIsWithinTheLimit)
+{
+	guarded g;
+	ASSERT_EQ(guarded_alloc(&g, 5000), 0);
+	for (int i = 0; i < 5000; i++)
+		g.outcomes[i] = 1.0f;
+	g.outcomes[4999] = 9.0f;
+	EXPECT_EQ(hex64(call_stat(test_api().stat[TAVRO_MAX], g.outcomes, 5000)), hex64(0x4022000000000000ull));
+	guarded_free(&g);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include "box_watch.h"
+
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include "mathreport.h"
+}
+
+#ifdef _WIN32
+#include <windows.h>
+
+namespace {
+thread_local box_watch *current;
+thread_local HHOOK hook;
+
+LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam)
+{
+	if (code == HCBT_ACTIVATE && current) {
+		HWND window = (HWND)wparam;
+		char cls[32] = "";
+		GetClassNameA(window, cls, sizeof cls);
+		if (std::strcmp(cls, "#32770") == 0) {
+			seen_box box;
+			char buf[512];
+			GetWindowTextA(window, buf, sizeof buf);
+			box.caption = buf;
+			GetDlgItemTextA(window, 0xFFFF, buf, sizeof buf);
+			box.text = buf;
+			box.topmost = (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+			box.window = window;
+			box_watch *watch = current;
+			current = nullptr; /* one report per box, however often it activates */
+			watch->opened(box);
+			current = watch;
+			PostMessageA(window, WM_COMMAND, IDOK, 0);
+		}
+	}
+	return CallNextHookEx(hook, code, wparam, lparam);
+}
+} // namespace
+
+box_watch::box_watch(std::function<void(const seen_box &)> while_open)
+	: while_open_(std::move(while_open))
+{
+	current = this;
+	hook = SetWindowsHookExA(WH_CBT, on_cbt, NULL, GetCurrentThreadId());
+}
+
+const std::vector<seen_box> &box_watch::finish()
+{
+	if (!finished_) {
+		finished_ = true;
+		UnhookWindowsHookEx(hook);
+		hook = NULL;
+		current = nullptr;
+	}
+	return boxes_;
+}
+
+std::string expected_caption()
+{
+	char path[MAX_PATH];
+	DWORD n = GetModuleFileNameA(NULL, path, sizeof path);
+	if (n >= TAVRO_PATH_SIZE)
+		n = TAVRO_PATH_SIZE - 1;
+	path[n] = '\0';
+	return tavro_caption_rule(path);
+}
+
+#else
+#include <unistd.h>
+
+namespace {
+struct capture {
+	int saved_stderr;
+	std::FILE *file;
+};
+} // namespace
+
+box_watch::box_watch(std::function<void(const seen_box &)> while_open)
+	: while_open_(std::move(while_open))
+{
+	auto *c = new capture;
+	std::fflush(stderr);
+	c->file = std::tmpfile();
+	c->saved_stderr = dup(STDERR_FILENO);
+	dup2(fileno(c->file), STDERR_FILENO);
+	state_ = c;
+}
+
+const std::vector<seen_box> &box_watch::finish()
+{
+	if (finished_)
+		return boxes_;
+	finished_ = true;
+	auto *c = static_cast<capture *>(state_);
+	std::fflush(stderr);
+	dup2(c->saved_stderr, STDERR_FILENO);
+	close(c->saved_stderr);
+
+	/* Each box is one line: "<caption>: sqrt: DOMAIN error". */
+	static const char tail[] = ": sqrt: DOMAIN error";
+	std::rewind(c->file);
+	char line[1024];
+	while (std::fgets(line, sizeof line, c->file)) {
+		std::string s(line);
+		if (!s.empty() && s.back() == '\n')
+			s.pop_back();
+		seen_box box;
+		size_t at = s.size() >= sizeof tail - 1 ? s.size() - (sizeof tail - 1) : std::string::npos;
+		if (at != std::string::npos && s.compare(at, std::string::npos, tail) == 0) {
+			box.caption = s.substr(0, at);
+			box.text = s.substr(at + 2);
+		} else {
+			box.text = s; /* something else on stderr: counted, and it will not match */
+		}
+		opened(box);
+	}
+	std::fclose(c->file);
+	delete c;
+	state_ = nullptr;
+	return boxes_;
+}
+
+std::string expected_caption()
+{
+	char path[TAVRO_PATH_SIZE];
+	ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+	path[n < 0 ? 0 : n] = '\0';
+	return tavro_caption_rule(path);
+}
+#endif
+
+box_watch::~box_watch()
+{
+	finish();
+}
+
+void box_watch::opened(seen_box box)
+{
+	boxes_.push_back(box);
+	if (while_open_)
+		while_open_(boxes_.back());
+}

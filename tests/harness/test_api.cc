@@ -1,0 +1,41 @@
+#include "test_api.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+const tavro_api &test_api()
+{
+	static tavro_api api;
+	static bool loaded;
+	if (!loaded) {
+		std::string path;
+		if (const char *env = std::getenv("TAVRO32_LIBRARY"); env && *env) {
+			path = env;
+		} else {
+#ifdef _WIN32
+			path = TAVRO_LIBRARY_NAME; /* by name: the loader looks beside the executable */
+#else
+			char dir[4096];
+			if (tavro_exe_dir(dir, sizeof dir) == 0)
+				path = dir;
+			path += TAVRO_LIBRARY_NAME;
+#endif
+		}
+		char error[512];
+		if (tavro_api_open(path.c_str(), &api, error, sizeof error) != 0) {
+			std::fprintf(stderr, "%s\n", error);
+			std::abort();
+		}
+		loaded = true;
+	}
+	return api;
+}
+
+std::string hex64(uint64_t bits)
+{
+	char buf[24];
+	std::snprintf(buf, sizeof buf, "0x%016llX", (unsigned long long)bits);
+	return buf;
+}

@@ -1,0 +1,16 @@
+#ifndef TAVRO_TEST_API_H
+#define TAVRO_TEST_API_H
+
+#include <cstdint>
+#include <string>
+
+#include "tavro_api.h"
+
+/* The library under test, loaded once: the file named by TAVRO32_LIBRARY,
+   else the library beside the test executable, found the way a host finds it. */
+const tavro_api &test_api();
+
+/* "0x7FEFFFFFD7B9609A": how results are compared and reported. */
+std::string hex64(uint64_t bits);
+
+#endif

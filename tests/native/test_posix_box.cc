@@ -1,0 +1,106 @@
+// Natively the error box is a line on standard error that waits for Enter
+// on the controlling terminal, and only there.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "box_watch.h"
+#include "run_case.h"
+#include "test_api.h"
+
+namespace {
+
+// Reads what the terminal shows until `want` appears or the time is up.
+bool read_until(int master, std::string &seen, const char *want, int ms)
+{
+	auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+	while (seen.find(want) == std::string::npos) {
+		int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+		if (left <= 0)
+			return false;
+		pollfd p = {master, POLLIN, 0};
+		if (poll(&p, 1, left) <= 0)
+			return false;
+		char buf[256];
+		ssize_t n = read(master, buf, sizeof buf);
+		if (n <= 0)
+			return false;
+		seen.append(buf, (size_t)n);
+	}
+	return true;
+}
+
+TEST(PosixBox, TheSuiteRunsWithoutAControllingTerminal)
+{
+	// Every domain error in the other tests returns at once only because of this.
+	int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
+	if (tty >= 0)
+		close(tty);
+	EXPECT_LT(tty, 0) << "run the tests under setsid: an error box would wait for Enter";
+}
+
+TEST(PosixBox, WithoutATerminalTheLineIsWrittenAndTheCallGoesOn)
+{
+	box_watch watch;
+	float one = 1.0f;
+	EXPECT_EQ(hex64(call_stat(test_api().stat[TAVRO_STDEV], &one, 1)), hex64(TAVRO32_DOMAIN_NAN_BITS));
+	const auto &boxes = watch.finish();
+	ASSERT_EQ(boxes.size(), 1u);
+	EXPECT_EQ(boxes[0].caption + ": " + boxes[0].text, expected_caption() + ": sqrt: DOMAIN error");
+}
+
+// On a terminal the call blocks, its result still unwritten, until Enter.
+TEST(PosixBox, OnATerminalTheCallWaitsForEnter)
+{
+	const tavro_api &api = test_api();
+	auto *shared = static_cast<uint64_t *>(
+		mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+	ASSERT_NE(shared, MAP_FAILED);
+	*shared = TAVRO_UNWRITTEN;
+
+	int master;
+	pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		float one = 1.0f;
+		int32_t count = 1;
+		api.stat[TAVRO_STDEV](reinterpret_cast<double *>(shared), &one, &count);
+		_exit(0);
+	}
+
+	std::string seen;
+	EXPECT_TRUE(read_until(master, seen, "Enter", 10000)) << "the terminal showed: " << seen;
+	EXPECT_NE(seen.find("sqrt: DOMAIN error"), std::string::npos) << seen;
+
+	// Still waiting a while later, with nothing written.
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	int status = 0;
+	EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the call returned before Enter";
+	EXPECT_EQ(hex64(*shared), hex64(TAVRO_UNWRITTEN));
+
+	ASSERT_EQ(write(master, "\r", 1), 1);
+	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	pid_t done = 0;
+	while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	if (done == 0) {
+		kill(child, SIGKILL);
+		waitpid(child, &status, 0);
+	}
+	EXPECT_EQ(done, child) << "Enter did not dismiss the box";
+	EXPECT_EQ(hex64(*shared), hex64(TAVRO32_DOMAIN_NAN_BITS));
+	close(master);
+	munmap(shared, sizeof(uint64_t));
+}
+
+} // namespace
