@@ -1,0 +1,31 @@
+# The front door. `make demo` and `make test` each install what is missing
+# (Debian packages), build both libraries and run.
+XVFB := xvfb-run -a -s "-screen 0 1024x768x24"
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build demo test clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake --preset native
+	cmake --build --preset native
+	cmake --preset win32
+	cmake --build --preset win32
+
+demo: build
+	@$(XVFB) scripts/demo
+
+# Both suites run even when the first fails; the Windows one runs under
+# Wine on a virtual display, with real message boxes.
+test: build
+	@status=0; \
+	ctest --preset native -j $(JOBS) || status=1; \
+	$(XVFB) ctest --preset win32 -j $(JOBS) || status=1; \
+	exit $$status
+
+clean:
+	rm -rf build dist

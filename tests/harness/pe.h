@@ -1,0 +1,40 @@
+/*
+ * Reading a loaded 32-bit module's PE headers: its export directory, its
+ * entry routine, and its import address table (which a test may point at
+ * a stand-in to make a system service fail or to see how it is called).
+ */
+#ifndef TAVRO_PE_H
+#define TAVRO_PE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct pe_export {
+	std::string name;
+	uint32_t ordinal; /* biased: what GetProcAddress takes */
+	uint32_t rva;
+};
+
+struct pe_exports {
+	std::string module_name;
+	uint32_t ordinal_base = 0;
+	uint32_t function_count = 0;
+	std::vector<pe_export> named; /* in name-table order */
+	std::vector<uint32_t> functions; /* by ordinal - base */
+};
+
+/* Returns false with a reason when the image has no readable export directory. */
+bool read_exports(const void *image, pe_exports &out, std::string &error);
+
+/* The address of the module's entry routine. */
+void *entry_point(const void *image);
+
+/* Names of the DLLs the module imports from. */
+std::vector<std::string> imported_dlls(const void *image);
+
+/* Points the module's import of dll!function at replacement; returns what
+   it pointed at before, or nullptr when the module does not import it. */
+void *patch_import(void *image, const char *dll, const char *function, void *replacement);
+
+#endif

@@ -1,0 +1,271 @@
+// The error box as a Windows host sees it: a real message box, read and
+// dismissed by the test itself from a hook on the calling thread.
+#include <windows.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "box_watch.h"
+#include "pe.h"
+#include "run_case.h"
+#include "test_api.h"
+
+extern "C" {
+#include "mathreport.h"
+}
+
+namespace {
+
+HMODULE dll()
+{
+	test_api();
+	return GetModuleHandleA("tavro32.dll");
+}
+
+// A STDEV call that meets a domain error: one outcome makes 0/0.
+uint64_t raise_domain_error(double *result)
+{
+	float one = 1.0f;
+	int32_t count = 1;
+	test_api().stat[TAVRO_STDEV](result, &one, &count);
+	uint64_t bits;
+	std::memcpy(&bits, result, sizeof bits);
+	return bits;
+}
+
+double unwritten()
+{
+	double d;
+	uint64_t bits = TAVRO_UNWRITTEN;
+	std::memcpy(&d, &bits, sizeof d);
+	return d;
+}
+
+// Stands between the DLL and MessageBoxA, recording how the box was asked for.
+struct box_call {
+	HWND owner;
+	UINT style;
+	int calls;
+};
+box_call last_box;
+decltype(&MessageBoxA) real_message_box;
+
+int WINAPI recording_message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
+{
+	last_box.owner = owner;
+	last_box.style = style;
+	last_box.calls++;
+	return real_message_box(owner, text, caption, style);
+}
+
+class RecordedBox : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		last_box = {};
+		real_message_box = reinterpret_cast<decltype(&MessageBoxA)>(
+			patch_import(dll(), "USER32.dll", "MessageBoxA", (void *)recording_message_box));
+		ASSERT_NE(real_message_box, nullptr) << "the DLL does not import MessageBoxA";
+	}
+	void TearDown() override
+	{
+		patch_import(dll(), "USER32.dll", "MessageBoxA", (void *)real_message_box);
+	}
+};
+
+TEST(ErrorBox, ResultIsWrittenOnlyAfterTheBoxIsDismissed)
+{
+	double result = unwritten();
+	uint64_t while_open = 0;
+	box_watch watch([&](const seen_box &) { std::memcpy(&while_open, &result, sizeof while_open); });
+	EXPECT_EQ(hex64(raise_domain_error(&result)), hex64(TAVRO32_DOMAIN_NAN_BITS));
+	ASSERT_EQ(watch.finish().size(), 1u);
+	EXPECT_EQ(hex64(while_open), hex64(TAVRO_UNWRITTEN));
+}
+
+TEST(ErrorBox, OtherThreadsCarryOnWhileABoxIsOpen)
+{
+	bool finished_in_time = false;
+	uint64_t their_result = 0;
+	box_watch watch([&](const seen_box &) {
+		auto other = std::async(std::launch::async, [] {
+			float outcomes[10];
+			for (int i = 0; i < 10; i++)
+				outcomes[i] = (float)(i + 1);
+			uint64_t bits = 0;
+			for (int i = 0; i < 1000; i++)
+				bits = call_stat(test_api().stat[TAVRO_STDEV], outcomes, 10);
+			return bits;
+		});
+		finished_in_time = other.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+		if (finished_in_time)
+			their_result = other.get();
+	});
+	double result = unwritten();
+	raise_domain_error(&result);
+	ASSERT_EQ(watch.finish().size(), 1u);
+	EXPECT_TRUE(finished_in_time);
+	EXPECT_EQ(hex64(their_result), hex64(0x400838A0BFB49287ull));
+}
+
+TEST_F(RecordedBox, IsTaskModalWithNoOwnerOnTheNtLine)
+{
+	ASSERT_EQ(GetVersion() & 0x80000000u, 0u) << "this suite runs on the NT line";
+	box_watch watch;
+	double result = unwritten();
+	raise_domain_error(&result);
+	const auto &boxes = watch.finish();
+	ASSERT_EQ(boxes.size(), 1u);
+	EXPECT_EQ(last_box.calls, 1);
+	EXPECT_EQ(last_box.owner, nullptr);
+	EXPECT_EQ(last_box.style, 0x2010u);
+	EXPECT_FALSE(boxes[0].topmost);
+}
+
+// A stand-in for GetModuleFileNameA, for paths the test chooses.
+const char *fake_path;
+enum { FAIL, CUT_UNTERMINATED, CUT_TERMINATED } fake_mode;
+decltype(&GetModuleFileNameA) real_module_file_name;
+
+DWORD WINAPI fake_module_file_name(HMODULE module, LPSTR buffer, DWORD size)
+{
+	if (module != NULL)
+		return real_module_file_name(module, buffer, size);
+	size_t length = std::strlen(fake_path);
+	switch (fake_mode) {
+	case FAIL:
+		SetLastError(ERROR_ACCESS_DENIED);
+		return 0;
+	case CUT_UNTERMINATED: // Windows XP: as much as fits, no terminator
+		std::memcpy(buffer, fake_path, length < size ? length + 1 : size);
+		return length < size ? (DWORD)length : size;
+	case CUT_TERMINATED: // later Windows: cut and terminated
+		if (length < size) {
+			std::memcpy(buffer, fake_path, length + 1);
+			return (DWORD)length;
+		}
+		std::memcpy(buffer, fake_path, size - 1);
+		buffer[size - 1] = '\0';
+		SetLastError(ERROR_INSUFFICIENT_BUFFER);
+		return size;
+	}
+	return 0;
+}
+
+std::string caption_with_module_file_name(const char *path, decltype(fake_mode) mode)
+{
+	fake_path = path;
+	fake_mode = mode;
+	real_module_file_name = reinterpret_cast<decltype(&GetModuleFileNameA)>(
+		patch_import(dll(), "KERNEL32.dll", "GetModuleFileNameA", (void *)fake_module_file_name));
+	if (!real_module_file_name)
+		return "<the DLL does not import GetModuleFileNameA>";
+	box_watch watch;
+	double result = unwritten();
+	raise_domain_error(&result);
+	patch_import(dll(), "KERNEL32.dll", "GetModuleFileNameA", (void *)real_module_file_name);
+	const auto &boxes = watch.finish();
+	return boxes.size() == 1 ? boxes[0].caption : "<" + std::to_string(boxes.size()) + " boxes>";
+}
+
+TEST(ErrorBoxCaption, FallsBackToTheLibraryNameWhenThePathIsUnknown)
+{
+	EXPECT_EQ(caption_with_module_file_name("C:\\unused.exe", FAIL), TAVRO_FALLBACK_CAPTION);
+}
+
+TEST(ErrorBoxCaption, CutsALongPathTo79CharactersBeforeTheRule)
+{
+	// The first 79 characters end inside the file name, after "HOSTPROGRAM".
+	std::string dir(64, 'd');
+	std::string path = "C:\\" + dir + "\\HOSTPROGRAM_WITH_A_LONG_NAME.EXE";
+	ASSERT_GT(path.size(), 79u);
+	std::string want = tavro_caption_rule(path.substr(0, 79).c_str());
+	EXPECT_EQ(want, "HOSTPROGRAM");
+	EXPECT_EQ(caption_with_module_file_name(path.c_str(), CUT_UNTERMINATED), want);
+	EXPECT_EQ(caption_with_module_file_name(path.c_str(), CUT_TERMINATED), want);
+	// A path of exactly 79 characters is whole.
+	std::string exact = "C:\\" + dir + "\\EXACT79.EXE";
+	ASSERT_EQ(exact.size(), 79u);
+	EXPECT_EQ(caption_with_module_file_name(exact.c_str(), CUT_UNTERMINATED), "EXACT79.EXE");
+}
+
+// A real host in a folder whose path is longer than 79 characters: a copy
+// of this program, run there, checks its own caption.
+TEST(ErrorBoxCaption, HostWithALongPathGetsTheRuleOfItsFirst79Characters)
+{
+	char exe[MAX_PATH];
+	ASSERT_GT(GetModuleFileNameA(NULL, exe, sizeof exe), 0u);
+	std::string here(exe, std::strrchr(exe, '\\'));
+	std::string dir = here + "\\long-path-" + std::string(80, 'x');
+	CreateDirectoryA(dir.c_str(), NULL);
+	std::string copy = dir + "\\caption_host.exe";
+	ASSERT_TRUE(CopyFileA(exe, copy.c_str(), FALSE));
+	char dll_path[MAX_PATH];
+	GetModuleFileNameA(dll(), dll_path, sizeof dll_path);
+	ASSERT_TRUE(CopyFileA(dll_path, (dir + "\\tavro32.dll").c_str(), FALSE));
+	ASSERT_GT(copy.size(), 79u);
+
+	std::string command = "\"" + copy + "\" --gtest_filter=ErrorBoxCaption.OwnCaptionFollowsTheRule";
+	STARTUPINFOA si = {};
+	si.cb = sizeof si;
+	PROCESS_INFORMATION pi = {};
+	ASSERT_TRUE(CreateProcessA(copy.c_str(), &command[0], NULL, NULL, FALSE, 0, NULL, dir.c_str(), &si, &pi));
+	ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+	DWORD code = 1;
+	GetExitCodeProcess(pi.hProcess, &code);
+	CloseHandle(pi.hThread);
+	CloseHandle(pi.hProcess);
+	EXPECT_EQ(code, 0u) << "the copy at " << copy << " saw another caption";
+}
+
+TEST(ErrorBoxCaption, OwnCaptionFollowsTheRule)
+{
+	char exe[MAX_PATH];
+	GetModuleFileNameA(NULL, exe, sizeof exe);
+	std::string want = tavro_caption_rule(std::string(exe).substr(0, 79).c_str());
+	box_watch watch;
+	double result = unwritten();
+	raise_domain_error(&result);
+	const auto &boxes = watch.finish();
+	ASSERT_EQ(boxes.size(), 1u);
+	EXPECT_EQ(boxes[0].caption, want) << "path " << exe;
+}
+
+// Windows 98 and its kin (Wine told so for this program's copy named
+// tavro32_win98_tests.exe): the box is system-modal unless the calling
+// thread owns a window.
+TEST_F(RecordedBox, Win98IsSystemModalWhenTheThreadOwnsNoWindow)
+{
+	ASSERT_NE(GetVersion() & 0x80000000u, 0u) << "run as tavro32_win98_tests.exe, which Wine reports as Windows 98";
+	box_watch watch;
+	double result = unwritten();
+	raise_domain_error(&result);
+	const auto &boxes = watch.finish();
+	ASSERT_EQ(boxes.size(), 1u);
+	EXPECT_EQ(last_box.style, 0x1010u);
+	EXPECT_TRUE(boxes[0].topmost) << "a system-modal box stays on top";
+}
+
+TEST_F(RecordedBox, Win98IsTaskModalWhenTheThreadOwnsAWindow)
+{
+	ASSERT_NE(GetVersion() & 0x80000000u, 0u) << "run as tavro32_win98_tests.exe, which Wine reports as Windows 98";
+	HWND own = CreateWindowExA(0, "STATIC", "host window", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
+	ASSERT_NE(own, nullptr);
+	bool own_enabled_while_open = true;
+	box_watch watch([&](const seen_box &) { own_enabled_while_open = IsWindowEnabled(own) != FALSE; });
+	double result = unwritten();
+	raise_domain_error(&result);
+	const auto &boxes = watch.finish();
+	DestroyWindow(own);
+	ASSERT_EQ(boxes.size(), 1u);
+	EXPECT_EQ(last_box.style, 0x2010u);
+	EXPECT_FALSE(boxes[0].topmost);
+	EXPECT_FALSE(own_enabled_while_open) << "a task-modal box disables the thread's windows";
+}
+
+} // namespace
