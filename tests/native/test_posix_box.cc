@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "box_watch.h"
 #include "run_case.h"
 #include "test_api.h"
+#include "workload.h"
 
 namespace {
 
@@ -101,6 +103,73 @@ TEST(PosixBox, OnATerminalTheCallWaitsForEnter)
 	EXPECT_EQ(hex64(*shared), hex64(TAVRO32_DOMAIN_NAN_BITS));
 	close(master);
 	munmap(shared, sizeof(uint64_t));
+}
+
+// While one thread of a host waits in the box for Enter, the host's other
+// threads each complete thousands of calls, with the results they give alone.
+TEST(PosixBox, OtherThreadsCarryOnWhileABoxWaitsForEnter)
+{
+	const tavro_api &api = test_api();
+	workload w; // the serial results, made before the host starts
+	struct shared_state {
+		uint64_t box_result;
+		std::atomic<int> go, done, box_returned;
+		long calls, mismatches;
+		char first[256];
+	};
+	void *memory = mmap(nullptr, sizeof(shared_state), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+	ASSERT_NE(memory, MAP_FAILED);
+	auto *shared = new (memory) shared_state{TAVRO_UNWRITTEN, {0}, {0}, {0}, 0, 0, ""};
+
+	int master;
+	pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		std::thread box([&] {
+			float one = 1.0f;
+			int32_t count = 1;
+			api.stat[TAVRO_STDEV](reinterpret_cast<double *>(&shared->box_result), &one, &count);
+			shared->box_returned = 1;
+		});
+		while (!shared->go)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		workload_report r = w.run(8, 2000);
+		shared->calls = r.calls;
+		shared->mismatches = r.mismatches;
+		std::snprintf(shared->first, sizeof shared->first, "%s", r.first.c_str());
+		shared->done = 1;
+		box.join();
+		_exit(0);
+	}
+
+	std::string seen;
+	EXPECT_TRUE(read_until(master, seen, "Enter", 10000)) << "the terminal showed: " << seen;
+	shared->go = 1;
+	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!shared->done && std::chrono::steady_clock::now() < end)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	EXPECT_TRUE(shared->done) << "the other threads did not finish while the box waited";
+	EXPECT_EQ(shared->box_returned, 0) << "the box returned before Enter";
+	EXPECT_EQ(hex64(shared->box_result), hex64(TAVRO_UNWRITTEN));
+	EXPECT_EQ(shared->calls, 8L * 2000);
+	EXPECT_EQ(shared->mismatches, 0) << shared->first;
+
+	ASSERT_EQ(write(master, "\r", 1), 1);
+	int status = 0;
+	pid_t done = 0;
+	end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	if (done == 0) {
+		kill(child, SIGKILL);
+		waitpid(child, &status, 0);
+	}
+	EXPECT_EQ(done, child) << "Enter did not dismiss the box";
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	EXPECT_EQ(hex64(shared->box_result), hex64(TAVRO32_DOMAIN_NAN_BITS));
+	close(master);
+	shared->~shared_state();
+	munmap(memory, sizeof(shared_state));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "pe.h"
 #include "run_case.h"
 #include "test_api.h"
+#include "workload.h"
 
 extern "C" {
 #include "mathreport.h"
@@ -88,29 +89,25 @@ TEST(ErrorBox, ResultIsWrittenOnlyAfterTheBoxIsDismissed)
 	EXPECT_EQ(hex64(while_open), hex64(TAVRO_UNWRITTEN));
 }
 
+// While this thread waits in its box, many others each complete thousands
+// of calls, with the results they give alone.
 TEST(ErrorBox, OtherThreadsCarryOnWhileABoxIsOpen)
 {
+	workload w;
 	bool finished_in_time = false;
-	uint64_t their_result = 0;
+	workload_report report;
 	box_watch watch([&](const seen_box &) {
-		auto other = std::async(std::launch::async, [] {
-			float outcomes[10];
-			for (int i = 0; i < 10; i++)
-				outcomes[i] = (float)(i + 1);
-			uint64_t bits = 0;
-			for (int i = 0; i < 1000; i++)
-				bits = call_stat(test_api().stat[TAVRO_STDEV], outcomes, 10);
-			return bits;
-		});
-		finished_in_time = other.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+		auto others = std::async(std::launch::async, [&] { return w.run(8, 2000); });
+		finished_in_time = others.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
 		if (finished_in_time)
-			their_result = other.get();
+			report = others.get();
 	});
 	double result = unwritten();
-	raise_domain_error(&result);
+	EXPECT_EQ(hex64(raise_domain_error(&result)), hex64(TAVRO32_DOMAIN_NAN_BITS));
 	ASSERT_EQ(watch.finish().size(), 1u);
-	EXPECT_TRUE(finished_in_time);
-	EXPECT_EQ(hex64(their_result), hex64(0x400838A0BFB49287ull));
+	ASSERT_TRUE(finished_in_time) << "the other threads did not finish while the box was open";
+	EXPECT_EQ(report.calls, 8L * 2000);
+	EXPECT_EQ(report.mismatches, 0) << report.first;
 }
 
 TEST_F(RecordedBox, IsTaskModalWithNoOwnerOnTheNtLine)

@@ -1,0 +1,24 @@
+// Calls from many threads at once. The library shares nothing between
+// calls, so each thread, with its own result location, gets exactly what
+// the same call gives alone.
+#include <gtest/gtest.h>
+
+#include "run_case.h"
+#include "test_api.h"
+#include "workload.h"
+
+namespace {
+
+TEST(Threads, ManyThreadsGetTheSerialResults)
+{
+	workload w;
+	// A domain error would open a box that none of these threads dismisses.
+	for (const workload_call &c : w.calls())
+		ASSERT_NE(c.serial, TAVRO32_DOMAIN_NAN_BITS) << tavro_export_names[1 + c.stat] << " count " << c.count;
+
+	workload_report r = w.run(16, 3000);
+	EXPECT_EQ(r.calls, 16L * 3000);
+	EXPECT_EQ(r.mismatches, 0) << r.first;
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+/*
+ * The caller's floating-point control settings, read and set the way a
+ * host may have them: the rounding mode in both x87 and SSE, and the two
+ * control registers read back whole, so that a call that changes any
+ * control bit is seen.
+ */
+#ifndef TAVRO_FPENV_H
+#define TAVRO_FPENV_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum fp_round { FP_NEAREST, FP_TOWARD_ZERO, FP_UPWARD, FP_DOWNWARD };
+
+struct fp_controls {
+	int round;      /* fegetround() */
+	uint16_t x87;   /* the x87 control word */
+	uint32_t mxcsr; /* MXCSR without its exception flags */
+};
+
+struct fp_controls fp_read(void);
+int fp_equal(struct fp_controls a, struct fp_controls b);
+
+/* Sets the rounding mode of both units; returns 0 when both read it back. */
+int fp_set_round(enum fp_round mode);
+
+const char *fp_round_name(enum fp_round mode);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
