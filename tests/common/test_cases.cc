@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "box_watch.h"
 #include "cases.h"
 #include "guarded.h"
@@ -57,6 +61,26 @@ std::string case_test_name(const ::testing::TestParamInfo<size_t> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, CaseTable, ::testing::Range<size_t>(0, tavro_case_count), case_test_name);
+
+// The fixture the table relies on: the byte after a guarded array faults.
+TEST(GuardedArray, TheElementPastTheEndIsUnreadable)
+{
+	for (size_t n : {0u, 1u, 10u, 1024u, 5000u}) {
+		guarded g;
+		ASSERT_EQ(guarded_alloc(&g, n), 0);
+		volatile const float *past = g.outcomes + n;
+#ifdef _WIN32
+		EXPECT_TRUE(IsBadReadPtr((const void *)past, 1)) << n << " elements";
+		if (n)
+			EXPECT_FALSE(IsBadReadPtr((const void *)(past - 1), sizeof(float))) << n << " elements";
+#else
+		EXPECT_DEATH((void)*past, "") << n << " elements";
+		if (n)
+			EXPECT_EQ(past[-1], 0.0f);
+#endif
+		guarded_free(&g);
+	}
+}
 
 TEST(TrialLimit, MaxNumTrialsIs5000)
 {

@@ -12,15 +12,43 @@ extern "C" {
 
 namespace {
 thread_local box_watch *current;
-thread_local HHOOK hook;
+thread_local HHOOK init_hook, message_hook;
+thread_local std::vector<HWND> *reported;
 
-LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam)
+// Posted to a box once its dialog is initialised; seen when the box's own
+// message loop takes it, by which time the box is up.
+UINT look_message()
 {
-	if (code == HCBT_ACTIVATE && current) {
-		HWND window = (HWND)wparam;
-		char cls[32] = "";
-		GetClassNameA(window, cls, sizeof cls);
-		if (std::strcmp(cls, "#32770") == 0) {
+	static UINT id = RegisterWindowMessageA("tavro32 tests: look at this box");
+	return id;
+}
+
+bool is_box(HWND window)
+{
+	char cls[32] = "";
+	GetClassNameA(window, cls, sizeof cls);
+	return std::strcmp(cls, "#32770") == 0;
+}
+
+LRESULT CALLBACK after_message(int code, WPARAM wparam, LPARAM lparam)
+{
+	auto *m = reinterpret_cast<const CWPRETSTRUCT *>(lparam);
+	if (code == HC_ACTION && m->message == WM_INITDIALOG && current && is_box(m->hwnd))
+		PostMessageA(m->hwnd, look_message(), 0, 0);
+	return CallNextHookEx(init_hook, code, wparam, lparam);
+}
+
+LRESULT CALLBACK on_get_message(int code, WPARAM wparam, LPARAM lparam)
+{
+	auto *m = reinterpret_cast<MSG *>(lparam);
+	if (code == HC_ACTION && wparam == PM_REMOVE && m->message == look_message()) {
+		HWND window = m->hwnd;
+		m->message = WM_NULL;
+		bool seen = false;
+		for (HWND w : *reported)
+			seen = seen || w == window;
+		if (current && !seen) {
+			reported->push_back(window);
 			seen_box box;
 			char buf[512];
 			GetWindowTextA(window, buf, sizeof buf);
@@ -30,13 +58,13 @@ LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam)
 			box.topmost = (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 			box.window = window;
 			box_watch *watch = current;
-			current = nullptr; /* one report per box, however often it activates */
+			current = nullptr; /* boxes opened by while_open are not this watch's */
 			watch->opened(box);
 			current = watch;
 			PostMessageA(window, WM_COMMAND, IDOK, 0);
 		}
 	}
-	return CallNextHookEx(hook, code, wparam, lparam);
+	return CallNextHookEx(message_hook, code, wparam, lparam);
 }
 } // namespace
 
@@ -44,16 +72,23 @@ box_watch::box_watch(std::function<void(const seen_box &)> while_open)
 	: while_open_(std::move(while_open))
 {
 	current = this;
-	hook = SetWindowsHookExA(WH_CBT, on_cbt, NULL, GetCurrentThreadId());
+	auto *windows = new std::vector<HWND>;
+	reported = windows;
+	state_ = windows;
+	init_hook = SetWindowsHookExA(WH_CALLWNDPROCRET, after_message, NULL, GetCurrentThreadId());
+	message_hook = SetWindowsHookExA(WH_GETMESSAGE, on_get_message, NULL, GetCurrentThreadId());
 }
 
 const std::vector<seen_box> &box_watch::finish()
 {
 	if (!finished_) {
 		finished_ = true;
-		UnhookWindowsHookEx(hook);
-		hook = NULL;
+		UnhookWindowsHookEx(init_hook);
+		UnhookWindowsHookEx(message_hook);
 		current = nullptr;
+		reported = nullptr;
+		delete static_cast<std::vector<HWND> *>(state_);
+		state_ = nullptr;
 	}
 	return boxes_;
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "box_watch.h"
 #include "pe.h"
 #include "probe.h"
 #include "run_case.h"
@@ -114,14 +115,14 @@ TEST(Stdcall, MaxNumTrialsPopsNothingAndReturns5000)
 }
 
 // Each statistic pops its 12 bytes and preserves what a caller relies on,
-// on the plain path, the over-limit path and the error-box-free STDEV path.
+// on the plain path, the over-limit path and (STDEV of a count of 0) the
+// path through the error box.
 TEST(Stdcall, StatisticsPopTwelveBytesAndPreserveRegisters)
 {
 	const float outcomes[3] = {1.0f, 2.0f, 4.0f};
 	for (int32_t count : {3, 0, -1, 5001}) {
 		for (int s = 0; s < TAVRO_NSTATS; s++) {
-			if (s == TAVRO_STDEV && (count == 0))
-				continue; // a domain error: its box is another test's
+			box_watch watch;
 			double result = 0;
 			int32_t n = count;
 			uint32_t args[3] = {(uint32_t)(uintptr_t)&result, (uint32_t)(uintptr_t)outcomes, (uint32_t)(uintptr_t)&n};
@@ -129,6 +130,7 @@ TEST(Stdcall, StatisticsPopTwelveBytesAndPreserveRegisters)
 			tavro_probe_call((const void *)test_api().stat[s], 3, args, &r);
 			std::string what = std::string(tavro_export_names[1 + s]) + " with count " + std::to_string(count);
 			expect_clean_call(r, 0, what.c_str());
+			EXPECT_EQ(watch.finish().size(), s == TAVRO_STDEV && count == 0 ? 1u : 0u) << what;
 		}
 	}
 }
