@@ -19,12 +19,14 @@ build: deps
 demo: build
 	@$(XVFB) scripts/demo
 
-# Both suites run even when the first fails; the Windows one runs under
-# Wine on a virtual display, with real message boxes.
+# All suites run even when one fails; the Windows one runs under Wine on a
+# virtual display, with real message boxes; then the sanitizer, compiler
+# and fuzzing variants of the native one (scripts/test-variants).
 test: build
 	@status=0; \
 	ctest --preset native -j $(JOBS) || status=1; \
 	$(XVFB) ctest --preset win32 -j $(JOBS) || status=1; \
+	JOBS=$(JOBS) scripts/test-variants || status=1; \
 	exit $$status
 
 clean:
