@@ -11,7 +11,7 @@ void TAVRO32_CALL MAX(double *result, const float *outcomes, const int32_t *coun
 	for (int32_t i = 1; i < n; i++) {
 		double x = (double)outcomes[i];
 		/* Strictly greater: an unordered outcome, or an equal one, never replaces. */
-		if (x > *result)
+		if (tavro_rarely(x > *result))
 			*result = x;
 	}
 }

@@ -12,7 +12,7 @@ void TAVRO32_CALL MIN(double *result, const float *outcomes, const int32_t *coun
 		double x = (double)outcomes[i];
 		/* "Not >=": an outcome unordered with the running minimum replaces it;
 		   an equal one (+0.0 against -0.0) does not. */
-		if (!(x >= *result))
+		if (tavro_rarely(!(x >= *result)))
 			*result = x;
 	}
 }
