@@ -3,7 +3,7 @@
 XVFB := xvfb-run -a -s "-screen 0 1024x768x24"
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build demo test clean
+.PHONY: all deps build demo test bench clean
 
 all: build
 
@@ -28,6 +28,12 @@ test: build
 	$(XVFB) ctest --preset win32 -j $(JOBS) || status=1; \
 	JOBS=$(JOBS) scripts/test-variants || status=1; \
 	exit $$status
+
+# Timings, not tests: nothing asserts a speed (docs/performance.md).
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench
+	@scripts/bench
 
 clean:
 	rm -rf build dist

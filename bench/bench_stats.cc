@@ -1,0 +1,166 @@
+// Each statistic at n = 10, 100, 1000 and 5000 on random outcomes, a call
+// over the limit, and the hardware floor measured in the same run: a chain
+// of n dependent float additions (the floor of AVERAGE) and one of double
+// additions (the floor of STDEV). After Google Benchmark's own lines comes
+// a table of ns per call, ns per outcome and each statistic's ratio to its
+// floor, then the ratios at n = 5000 beside their targets. Nothing here
+// fails on a slow result: these are measurements, not tests.
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "floor.h"
+#include "tavro32.h"
+
+namespace {
+
+const int32_t sizes[] = {10, 100, 1000, 5000};
+
+// Trial outcomes: uniform over [-100, 100), no NaN, so STDEV never meets a
+// domain error; one more than the limit, for the over-limit call.
+const std::vector<float> &outcomes()
+{
+	static const std::vector<float> v = [] {
+		std::mt19937 gen(20240605u);
+		std::uniform_real_distribution<float> dist(-100.0f, 100.0f);
+		std::vector<float> x(TAVRO32_MAXNUMTRIALS + 1);
+		for (float &f : x)
+			f = dist(gen);
+		return x;
+	}();
+	return v;
+}
+
+void run_stat(benchmark::State &state, tavro32_stat_fn fn, int32_t n)
+{
+	const float *x = outcomes().data();
+	double result = 0;
+	for (auto _ : state) {
+		fn(&result, x, &n);
+		benchmark::DoNotOptimize(result);
+		benchmark::ClobberMemory();
+	}
+}
+
+void run_float_chain(benchmark::State &state, int32_t n)
+{
+	const float *x = outcomes().data();
+	for (auto _ : state) {
+		float sum = float_chain(x, n);
+		benchmark::DoNotOptimize(sum);
+		benchmark::ClobberMemory();
+	}
+}
+
+void run_double_chain(benchmark::State &state, int32_t n)
+{
+	const float *x = outcomes().data();
+	for (auto _ : state) {
+		double sum = double_chain(x, n);
+		benchmark::DoNotOptimize(sum);
+		benchmark::ClobberMemory();
+	}
+}
+
+struct stat_entry {
+	const char *name;
+	tavro32_stat_fn fn;
+	const char *floor; /* the chain it is measured against */
+};
+
+const stat_entry stats[] = {
+	{"AVERAGE", AVERAGE, "float chain"},
+	{"MIN", MIN, "float chain"},
+	{"MAX", MAX, "float chain"},
+	{"STDEV", STDEV, "double chain"},
+};
+
+std::string key(const std::string &what, int32_t n)
+{
+	return what + "/" + std::to_string(n);
+}
+
+// Keeps the median of the repetitions (or the one run), in ns per call.
+class collecting_reporter : public benchmark::ConsoleReporter {
+public:
+	std::map<std::string, double> ns;
+	void ReportRuns(const std::vector<Run> &runs) override
+	{
+		ConsoleReporter::ReportRuns(runs);
+		for (const Run &r : runs) {
+			bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+			bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+			if (median || single)
+				ns[r.run_name.function_name] = r.GetAdjustedRealTime();
+		}
+	}
+};
+
+void print_table(const std::map<std::string, double> &ns)
+{
+	auto at = [&](const std::string &k) {
+		auto it = ns.find(k);
+		return it == ns.end() ? 0.0 : it->second;
+	};
+	std::printf("\n%-14s %6s %12s %12s %14s %10s\n", "", "n", "ns/call", "ns/outcome", "floor", "ratio");
+	for (int32_t n : sizes) {
+		for (const char *chain : {"float chain", "double chain"}) {
+			double t = at(key(chain, n));
+			std::printf("%-14s %6d %12.1f %12.3f %14s %10s\n", chain, n, t, t / n, "", "");
+		}
+		for (const stat_entry &s : stats) {
+			double t = at(key(s.name, n)), floor = at(key(s.floor, n));
+			std::printf("%-14s %6d %12.1f %12.3f %14s %10.3f\n", s.name, n, t, t / n, s.floor, t / floor);
+		}
+	}
+	for (const stat_entry &s : stats)
+		std::printf("%-14s %6s %12.2f\n", s.name, "5001", at(key(std::string(s.name) + " over the limit", 5001)));
+
+	const int32_t n = 5000;
+	double avg = at(key("AVERAGE", n)), fchain = at(key("float chain", n)), dchain = at(key("double chain", n));
+	struct target {
+		const char *what;
+		double value, limit;
+		const char *unit;
+	} targets[] = {
+		{"AVERAGE / float chain", avg / fchain, 1.10, ""},
+		{"STDEV / double chain", at(key("STDEV", n)) / dchain, 1.10, ""},
+		{"MIN / AVERAGE", at(key("MIN", n)) / avg, 0.75, ""},
+		{"MAX / AVERAGE", at(key("MAX", n)) / avg, 0.75, ""},
+	};
+	std::printf("\nAt n = 5000:\n");
+	for (const target &t : targets)
+		std::printf("  %-24s %6.3f   target <= %.2f   %s\n", t.what, t.value, t.limit, t.value <= t.limit ? "met" : "MISSED");
+	for (const stat_entry &s : stats) {
+		double t = at(key(std::string(s.name) + " over the limit", 5001));
+		std::printf("  %-24s %6.2f ns   target <= 5 ns   %s\n", (std::string(s.name) + " over the limit").c_str(), t,
+		            t <= 5.0 ? "met" : "MISSED");
+	}
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	for (int32_t n : sizes) {
+		benchmark::RegisterBenchmark(key("float chain", n).c_str(), run_float_chain, n);
+		benchmark::RegisterBenchmark(key("double chain", n).c_str(), run_double_chain, n);
+		for (const stat_entry &s : stats)
+			benchmark::RegisterBenchmark(key(s.name, n).c_str(), run_stat, s.fn, n);
+	}
+	for (const stat_entry &s : stats)
+		benchmark::RegisterBenchmark(key(std::string(s.name) + " over the limit", 5001).c_str(), run_stat, s.fn,
+		                             TAVRO32_MAXNUMTRIALS + 1);
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	collecting_reporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	print_table(reporter.ns);
+	benchmark::Shutdown();
+	return 0;
+}
