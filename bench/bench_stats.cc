@@ -5,6 +5,7 @@
 // a table of ns per call, ns per outcome and each statistic's ratio to its
 // floor, then the ratios at n = 5000 beside their targets. Nothing here
 // fails on a slow result: these are measurements, not tests.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -84,23 +85,46 @@ std::string key(const std::string &what, int32_t n)
 	return what + "/" + std::to_string(n);
 }
 
-// Keeps the median of the repetitions (or the one run), in ns per call.
+// Keeps the fastest and the median of the repetitions (or the one run), in
+// ns per call. On a shared machine interference only ever adds time, so the
+// fastest repetition is the table's measure; the median is shown beside the
+// ratios at n = 5000.
 class collecting_reporter : public benchmark::ConsoleReporter {
 public:
-	std::map<std::string, double> ns;
+	std::map<std::string, double> fastest, median;
 	void ReportRuns(const std::vector<Run> &runs) override
 	{
 		ConsoleReporter::ReportRuns(runs);
 		for (const Run &r : runs) {
-			bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-			bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-			if (median || single)
-				ns[r.run_name.function_name] = r.GetAdjustedRealTime();
+			const std::string &name = r.run_name.function_name;
+			if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
+				fastest[name] = r.GetAdjustedRealTime();
+			else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+				median[name] = r.GetAdjustedRealTime();
+			else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
+				fastest[name] = median[name] = r.GetAdjustedRealTime();
 		}
 	}
 };
 
-void print_table(const std::map<std::string, double> &ns)
+double fastest_of(const std::vector<double> &v)
+{
+	return *std::min_element(v.begin(), v.end());
+}
+
+struct ratio_target {
+	const char *what, *numerator, *denominator;
+	double limit;
+};
+
+const ratio_target ratio_targets[] = {
+	{"AVERAGE / float chain", "AVERAGE", "float chain", 1.10},
+	{"STDEV / double chain", "STDEV", "double chain", 1.10},
+	{"MIN / AVERAGE", "MIN", "AVERAGE", 0.75},
+	{"MAX / AVERAGE", "MAX", "AVERAGE", 0.75},
+};
+
+void print_table(const std::map<std::string, double> &ns, const std::map<std::string, double> &median)
 {
 	auto at = [&](const std::string &k) {
 		auto it = ns.find(k);
@@ -120,24 +144,20 @@ void print_table(const std::map<std::string, double> &ns)
 	for (const stat_entry &s : stats)
 		std::printf("%-14s %6s %12.2f\n", s.name, "5001", at(key(std::string(s.name) + " over the limit", 5001)));
 
-	const int32_t n = 5000;
-	double avg = at(key("AVERAGE", n)), fchain = at(key("float chain", n)), dchain = at(key("double chain", n));
-	struct target {
-		const char *what;
-		double value, limit;
-		const char *unit;
-	} targets[] = {
-		{"AVERAGE / float chain", avg / fchain, 1.10, ""},
-		{"STDEV / double chain", at(key("STDEV", n)) / dchain, 1.10, ""},
-		{"MIN / AVERAGE", at(key("MIN", n)) / avg, 0.75, ""},
-		{"MAX / AVERAGE", at(key("MAX", n)) / avg, 0.75, ""},
+	auto median_at = [&](const std::string &k) {
+		auto it = median.find(k);
+		return it == median.end() ? 0.0 : it->second;
 	};
-	std::printf("\nAt n = 5000:\n");
-	for (const target &t : targets)
-		std::printf("  %-24s %6.3f   target <= %.2f   %s\n", t.what, t.value, t.limit, t.value <= t.limit ? "met" : "MISSED");
+	std::printf("\nAt n = 5000 (fastest repetition; median in brackets):\n");
+	for (const ratio_target &t : ratio_targets) {
+		double value = at(key(t.numerator, 5000)) / at(key(t.denominator, 5000));
+		double typical = median_at(key(t.numerator, 5000)) / median_at(key(t.denominator, 5000));
+		std::printf("  %-24s %6.3f (%5.3f)   target <= %.2f   %s\n", t.what, value, typical, t.limit,
+		            value <= t.limit ? "met" : "MISSED");
+	}
 	for (const stat_entry &s : stats) {
 		double t = at(key(std::string(s.name) + " over the limit", 5001));
-		std::printf("  %-24s %6.2f ns   target <= 5 ns   %s\n", (std::string(s.name) + " over the limit").c_str(), t,
+		std::printf("  %-24s %6.2f ns         target <= 5 ns   %s\n", (std::string(s.name) + " over the limit").c_str(), t,
 		            t <= 5.0 ? "met" : "MISSED");
 	}
 }
@@ -146,21 +166,24 @@ void print_table(const std::map<std::string, double> &ns)
 
 int main(int argc, char **argv)
 {
+	std::vector<benchmark::internal::Benchmark *> all;
 	for (int32_t n : sizes) {
-		benchmark::RegisterBenchmark(key("float chain", n).c_str(), run_float_chain, n);
-		benchmark::RegisterBenchmark(key("double chain", n).c_str(), run_double_chain, n);
+		all.push_back(benchmark::RegisterBenchmark(key("float chain", n).c_str(), run_float_chain, n));
+		all.push_back(benchmark::RegisterBenchmark(key("double chain", n).c_str(), run_double_chain, n));
 		for (const stat_entry &s : stats)
-			benchmark::RegisterBenchmark(key(s.name, n).c_str(), run_stat, s.fn, n);
+			all.push_back(benchmark::RegisterBenchmark(key(s.name, n).c_str(), run_stat, s.fn, n));
 	}
 	for (const stat_entry &s : stats)
-		benchmark::RegisterBenchmark(key(std::string(s.name) + " over the limit", 5001).c_str(), run_stat, s.fn,
-		                             TAVRO32_MAXNUMTRIALS + 1);
+		all.push_back(benchmark::RegisterBenchmark(key(std::string(s.name) + " over the limit", 5001).c_str(),
+		                                           run_stat, s.fn, TAVRO32_MAXNUMTRIALS + 1));
+	for (benchmark::internal::Benchmark *b : all)
+		b->ComputeStatistics("min", fastest_of);
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;
 	collecting_reporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
-	print_table(reporter.ns);
+	print_table(reporter.fastest, reporter.median);
 	benchmark::Shutdown();
 	return 0;
 }
