@@ -104,6 +104,8 @@ const struct tavro_case tavro_cases[] = {
 	{"stdev with +inf: inf - inf",          TAVRO_STDEV,   2,     2,     LIST(F_ONE, F_INF),   DOMAIN, 1},
 	{"stdev with -inf: inf - inf",          TAVRO_STDEV,   2,     2,     LIST(F_INF | F_NZERO, F_ONE), DOMAIN, 1},
 	{"stdev with +NaN passes it through",   TAVRO_STDEV,   2,     2,     LIST(F_ONE, F_QNAN),  D_QNAN, 0},
+	/* A +NaN whose widened bits are DOMAIN's own: passed through, no box. */
+	{"stdev passes a +NaN with DOMAIN's bits", TAVRO_STDEV, 2,    2,     LIST(F_ONE, 0x7FC00100u), DOMAIN, 0},
 	{"stdev with -NaN is a domain error",   TAVRO_STDEV,   2,     2,     LIST(F_ONE, F_NEG_NAN), DOMAIN, 1},
 };
 
