@@ -14,10 +14,15 @@ namespace {
 thread_local box_watch *current;
 thread_local HHOOK hook;
 
-LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam)
+// A message box fills in its text while it handles WM_INITDIALOG (Wine does
+// so after the box has already been activated): it is read once that
+// message has been handled, and dismissed with a posted OK, which its
+// modal loop then picks up.
+LRESULT CALLBACK on_message_handled(int code, WPARAM wparam, LPARAM lparam)
 {
-	if (code == HCBT_ACTIVATE && current) {
-		HWND window = (HWND)wparam;
+	const CWPRETSTRUCT *m = (const CWPRETSTRUCT *)lparam;
+	if (code == HC_ACTION && m->message == WM_INITDIALOG && current) {
+		HWND window = m->hwnd;
 		char cls[32] = "";
 		GetClassNameA(window, cls, sizeof cls);
 		if (std::strcmp(cls, "#32770") == 0) {
@@ -30,7 +35,7 @@ LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam)
 			box.topmost = (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 			box.window = window;
 			box_watch *watch = current;
-			current = nullptr; /* one report per box, however often it activates */
+			current = nullptr; /* no report of a box opened while this one is handled */
 			watch->opened(box);
 			current = watch;
 			PostMessageA(window, WM_COMMAND, IDOK, 0);
@@ -44,7 +49,7 @@ box_watch::box_watch(std::function<void(const seen_box &)> while_open)
 	: while_open_(std::move(while_open))
 {
 	current = this;
-	hook = SetWindowsHookExA(WH_CBT, on_cbt, NULL, GetCurrentThreadId());
+	hook = SetWindowsHookExA(WH_CALLWNDPROCRET, on_message_handled, NULL, GetCurrentThreadId());
 }
 
 const std::vector<seen_box> &box_watch::finish()
