@@ -461,6 +461,13 @@ int main(int argc, char **argv)
 		std::strcat(beside, TAVRO_LIBRARY_NAME);
 		path = beside;
 	}
+	// The file read and the module loaded must be the same: a bare name
+	// would let LoadLibraryA look beside tavro-conform before the folder
+	// it is run in.
+	char full[MAX_PATH];
+	DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+	if (n > 0 && n < sizeof full)
+		path = full;
 	// No Windows dialog for a DLL that is missing or will not load.
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 	InitializeCriticalSection(&watchdog_lock);
