@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tavro32_version.h"
 #include "tavro_api.h"
 #include "tavro_format.h"
 
@@ -15,6 +16,7 @@ static void usage(FILE *to)
 {
 	fprintf(to,
 	        "usage: tavro-summary [--library PATH] [FILE]\n"
+	        "       tavro-summary --version\n"
 	        "Reads numbers separated by white space or commas from FILE (standard input\n"
 	        "when none or -); lines starting with # are comments. Prints MAXNUMTRIALS and\n"
 	        "AVERAGE, MIN, MAX and STDEV of the outcomes, each value with its bit pattern.\n");
@@ -95,6 +97,9 @@ int main(int argc, char **argv)
 	for (int i = 1; i < argc; i++) {
 		if (strcmp(argv[i], "--help") == 0) {
 			usage(stdout);
+			return 0;
+		} else if (strcmp(argv[i], "--version") == 0) {
+			printf("tavro-summary %s\n", TAVRO32_VERSION);
 			return 0;
 		} else if (strcmp(argv[i], "--library") == 0 && i + 1 < argc) {
 			library = argv[++i];
