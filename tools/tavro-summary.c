@@ -138,11 +138,10 @@ int main(int argc, char **argv)
 
 	char path[4096];
 	if (!library) {
-		if (tavro_exe_dir(path, sizeof path - sizeof TAVRO_LIBRARY_NAME) != 0) {
+		if (tavro_default_library(path, sizeof path) != 0) {
 			fprintf(stderr, "tavro-summary: cannot find my own folder\n");
 			return 3;
 		}
-		strcat(path, TAVRO_LIBRARY_NAME);
 		library = path;
 	}
 	struct tavro_api api;
