@@ -13,14 +13,26 @@ extern "C" {
 namespace {
 thread_local box_watch *current;
 thread_local HHOOK hook;
+/* The box last reported. A box is activated again when another window
+   hands the focus back before it has closed: still the same box. */
+thread_local HWND reported;
+
+/* Only this thread's boxes count. When one closes, Wine may activate the
+   next window from this thread, and that can be another program's box
+   (another test's, running at the same time): neither ours nor ours to close. */
+bool this_threads_box(HWND window)
+{
+	char cls[32] = "";
+	GetClassNameA(window, cls, sizeof cls);
+	return std::strcmp(cls, "#32770") == 0 && GetWindowThreadProcessId(window, NULL) == GetCurrentThreadId();
+}
 
 LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam)
 {
 	if (code == HCBT_ACTIVATE && current) {
 		HWND window = (HWND)wparam;
-		char cls[32] = "";
-		GetClassNameA(window, cls, sizeof cls);
-		if (std::strcmp(cls, "#32770") == 0) {
+		if (this_threads_box(window) && window != reported) {
+			reported = window;
 			seen_box box;
 			char buf[512];
 			GetWindowTextA(window, buf, sizeof buf);
@@ -44,6 +56,7 @@ box_watch::box_watch(std::function<void(const seen_box &)> while_open)
 	: while_open_(std::move(while_open))
 {
 	current = this;
+	reported = NULL;
 	hook = SetWindowsHookExA(WH_CBT, on_cbt, NULL, GetCurrentThreadId());
 }
 
