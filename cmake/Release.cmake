@@ -47,6 +47,7 @@ set(TAVRO_PACK_RELEASE
     --name ${TAVRO_RELEASE_NAME}
     --format ${TAVRO_RELEASE_FORMAT})
 add_custom_target(release
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/release
   COMMAND ${TAVRO_PACK_RELEASE} --out ${PROJECT_BINARY_DIR}/release
   USES_TERMINAL VERBATIM)
 add_dependencies(release tavro32 tavro-summary)
