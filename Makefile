@@ -3,7 +3,14 @@
 XVFB := xvfb-run -a -s "-screen 0 1024x768x24"
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build demo test clean
+.PHONY: all deps build demo test dist clean
+
+# Binaries and archives dated by the last commit, not by the build: the
+# linker stamps Windows images with it, the archives date their entries.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+ifneq ($(SOURCE_DATE_EPOCH),)
+export SOURCE_DATE_EPOCH
+endif
 
 all: build
 
@@ -26,6 +33,10 @@ test: build
 	ctest --preset native -j $(JOBS) || status=1; \
 	$(XVFB) ctest --preset win32 -j $(JOBS) || status=1; \
 	exit $$status
+
+# The release archives and their checksums, in dist/.
+dist: build
+	@scripts/make-dist
 
 clean:
 	rm -rf build dist

@@ -25,7 +25,7 @@
 #include "probe.h"
 #include "run_case.h"
 #include "tavro_api.h"
-#include "tavro_version.h"
+#include "tavro32_version.h"
 
 namespace {
 

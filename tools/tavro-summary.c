@@ -16,7 +16,7 @@
 
 #include "tavro_api.h"
 #include "tavro_format.h"
-#include "tavro_version.h"
+#include "tavro32_version.h"
 
 /* Exit statuses. */
 enum { BAD_INPUT = 2, BAD_LIBRARY = 3, CANNOT_WRITE = 1 };
@@ -314,12 +314,11 @@ int main(int argc, char **argv)
 
 	char path[4096];
 	if (!library) {
-		if (tavro_exe_dir(path, sizeof path - sizeof TAVRO_LIBRARY_NAME) != 0) {
+		if (tavro_default_library(path, sizeof path) != 0) {
 			fprintf(stderr, "tavro-summary: cannot find the folder tavro-summary is in, to load %s from\n",
 			        TAVRO_LIBRARY_NAME);
 			return BAD_LIBRARY;
 		}
-		strcat(path, TAVRO_LIBRARY_NAME);
 		library = path;
 	}
 #ifdef _WIN32
