@@ -3,7 +3,14 @@
 XVFB := xvfb-run -a -s "-screen 0 1024x768x24"
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build demo test bench clean
+.PHONY: all deps build demo test bench dist clean
+
+# Binaries and archives dated by the last commit, not by the build: the
+# linker stamps Windows images with it, the archives date their entries.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+ifneq ($(SOURCE_DATE_EPOCH),)
+export SOURCE_DATE_EPOCH
+endif
 
 all: build
 
@@ -28,6 +35,10 @@ test: build
 	$(XVFB) ctest --preset win32 -j $(JOBS) || status=1; \
 	JOBS=$(JOBS) scripts/test-variants || status=1; \
 	exit $$status
+
+# The release archives and their checksums, in dist/.
+dist: build
+	@scripts/make-dist
 
 # Timings, not tests: nothing asserts a speed (docs/performance.md).
 bench: deps

@@ -12,43 +12,20 @@ extern "C" {
 
 namespace {
 thread_local box_watch *current;
-thread_local HHOOK init_hook, message_hook;
-thread_local std::vector<HWND> *reported;
+thread_local HHOOK hook;
 
-// Posted to a box once its dialog is initialised; seen when the box's own
-// message loop takes it, by which time the box is up.
-UINT look_message()
+// A message box fills in its text while it handles WM_INITDIALOG (Wine does
+// so after the box has already been activated): it is read once that
+// message has been handled, and dismissed with a posted OK, which its
+// modal loop then picks up.
+LRESULT CALLBACK on_message_handled(int code, WPARAM wparam, LPARAM lparam)
 {
-	static UINT id = RegisterWindowMessageA("tavro32 tests: look at this box");
-	return id;
-}
-
-bool is_box(HWND window)
-{
-	char cls[32] = "";
-	GetClassNameA(window, cls, sizeof cls);
-	return std::strcmp(cls, "#32770") == 0;
-}
-
-LRESULT CALLBACK after_message(int code, WPARAM wparam, LPARAM lparam)
-{
-	auto *m = reinterpret_cast<const CWPRETSTRUCT *>(lparam);
-	if (code == HC_ACTION && m->message == WM_INITDIALOG && current && is_box(m->hwnd))
-		PostMessageA(m->hwnd, look_message(), 0, 0);
-	return CallNextHookEx(init_hook, code, wparam, lparam);
-}
-
-LRESULT CALLBACK on_get_message(int code, WPARAM wparam, LPARAM lparam)
-{
-	auto *m = reinterpret_cast<MSG *>(lparam);
-	if (code == HC_ACTION && wparam == PM_REMOVE && m->message == look_message()) {
+	const CWPRETSTRUCT *m = (const CWPRETSTRUCT *)lparam;
+	if (code == HC_ACTION && m->message == WM_INITDIALOG && current) {
 		HWND window = m->hwnd;
-		m->message = WM_NULL;
-		bool seen = false;
-		for (HWND w : *reported)
-			seen = seen || w == window;
-		if (current && !seen) {
-			reported->push_back(window);
+		char cls[32] = "";
+		GetClassNameA(window, cls, sizeof cls);
+		if (std::strcmp(cls, "#32770") == 0) {
 			seen_box box;
 			char buf[512];
 			GetWindowTextA(window, buf, sizeof buf);
@@ -58,13 +35,13 @@ LRESULT CALLBACK on_get_message(int code, WPARAM wparam, LPARAM lparam)
 			box.topmost = (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 			box.window = window;
 			box_watch *watch = current;
-			current = nullptr; /* boxes opened by while_open are not this watch's */
+			current = nullptr; /* no report of a box opened while this one is handled */
 			watch->opened(box);
 			current = watch;
 			PostMessageA(window, WM_COMMAND, IDOK, 0);
 		}
 	}
-	return CallNextHookEx(message_hook, code, wparam, lparam);
+	return CallNextHookEx(hook, code, wparam, lparam);
 }
 } // namespace
 
@@ -72,23 +49,16 @@ box_watch::box_watch(std::function<void(const seen_box &)> while_open)
 	: while_open_(std::move(while_open))
 {
 	current = this;
-	auto *windows = new std::vector<HWND>;
-	reported = windows;
-	state_ = windows;
-	init_hook = SetWindowsHookExA(WH_CALLWNDPROCRET, after_message, NULL, GetCurrentThreadId());
-	message_hook = SetWindowsHookExA(WH_GETMESSAGE, on_get_message, NULL, GetCurrentThreadId());
+	hook = SetWindowsHookExA(WH_CALLWNDPROCRET, on_message_handled, NULL, GetCurrentThreadId());
 }
 
 const std::vector<seen_box> &box_watch::finish()
 {
 	if (!finished_) {
 		finished_ = true;
-		UnhookWindowsHookEx(init_hook);
-		UnhookWindowsHookEx(message_hook);
+		UnhookWindowsHookEx(hook);
+		hook = NULL;
 		current = nullptr;
-		reported = nullptr;
-		delete static_cast<std::vector<HWND> *>(state_);
-		state_ = nullptr;
 	}
 	return boxes_;
 }

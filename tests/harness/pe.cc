@@ -1,5 +1,6 @@
 #include "pe.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <windows.h>
@@ -23,6 +24,31 @@ template <typename T> const T *at(const void *image, uint32_t rva)
 	return reinterpret_cast<const T *>(static_cast<const uint8_t *>(image) + rva);
 }
 
+
+// The image's size as its headers give it; every RVA read is checked against it.
+uint32_t image_size(const IMAGE_NT_HEADERS32 *nt)
+{
+	return nt->OptionalHeader.SizeOfImage;
+}
+
+bool in_image(uint32_t size, uint32_t rva, uint64_t bytes)
+{
+	return rva <= size && bytes <= size - rva;
+}
+
+// A NUL-terminated string wholly inside the image.
+bool string_at(const void *image, uint32_t size, uint32_t rva, std::string &out)
+{
+	if (rva >= size)
+		return false;
+	const char *s = at<char>(image, rva);
+	size_t n = strnlen(s, size - rva);
+	if (n == size - rva)
+		return false;
+	out.assign(s, n);
+	return true;
+}
+
 } // namespace
 
 bool read_exports(const void *image, pe_exports &out, std::string &error)
@@ -32,13 +58,27 @@ bool read_exports(const void *image, pe_exports &out, std::string &error)
 		error = "not a PE32 image";
 		return false;
 	}
+	uint32_t size = image_size(nt);
 	const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
 	if (nt->OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_EXPORT || dir.VirtualAddress == 0) {
 		error = "no export directory";
 		return false;
 	}
+	if (!in_image(size, dir.VirtualAddress, sizeof(IMAGE_EXPORT_DIRECTORY))) {
+		error = "the export directory lies outside the image";
+		return false;
+	}
 	auto *exp = at<IMAGE_EXPORT_DIRECTORY>(image, dir.VirtualAddress);
-	out.module_name = at<char>(image, exp->Name);
+	if (!string_at(image, size, exp->Name, out.module_name)) {
+		error = "the module name lies outside the image";
+		return false;
+	}
+	if (!in_image(size, exp->AddressOfFunctions, 4ull * exp->NumberOfFunctions) ||
+	    !in_image(size, exp->AddressOfNames, 4ull * exp->NumberOfNames) ||
+	    !in_image(size, exp->AddressOfNameOrdinals, 2ull * exp->NumberOfNames)) {
+		error = "the export tables lie outside the image";
+		return false;
+	}
 	out.ordinal_base = exp->Base;
 	out.function_count = exp->NumberOfFunctions;
 	auto *functions = at<uint32_t>(image, exp->AddressOfFunctions);
@@ -49,7 +89,69 @@ bool read_exports(const void *image, pe_exports &out, std::string &error)
 	for (uint32_t i = 0; i < exp->NumberOfNames; i++) {
 		uint16_t index = ordinals[i];
 		uint32_t rva = index < exp->NumberOfFunctions ? functions[index] : 0;
-		out.named.push_back({at<char>(image, names[i]), exp->Base + index, rva});
+		std::string name;
+		if (!string_at(image, size, names[i], name)) {
+			error = "export name " + std::to_string(i) + " lies outside the image";
+			return false;
+		}
+		out.named.push_back({name, exp->Base + index, rva});
+	}
+	return true;
+}
+
+bool load_image_file(const char *path, std::vector<uint8_t> &image, std::string &error)
+{
+	std::FILE *f = std::fopen(path, "rb");
+	if (!f) {
+		error = std::string("cannot open ") + path;
+		return false;
+	}
+	std::vector<uint8_t> file;
+	uint8_t chunk[65536];
+	size_t got;
+	while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+		file.insert(file.end(), chunk, chunk + got);
+	bool read_error = std::ferror(f) != 0;
+	std::fclose(f);
+	if (read_error) {
+		error = std::string("cannot read ") + path;
+		return false;
+	}
+
+	auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(file.data());
+	if (file.size() < sizeof(IMAGE_NT_HEADERS32) || dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0 ||
+	    file.size() - sizeof(IMAGE_NT_HEADERS32) < (size_t)dos->e_lfanew) {
+		error = "not a PE file";
+		return false;
+	}
+	auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(file.data() + dos->e_lfanew);
+	if (nt->Signature != IMAGE_NT_SIGNATURE || nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
+		error = "not a PE32 file";
+		return false;
+	}
+	uint32_t size = nt->OptionalHeader.SizeOfImage;
+	uint32_t headers = nt->OptionalHeader.SizeOfHeaders;
+	size_t table = (size_t)dos->e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt->FileHeader.SizeOfOptionalHeader;
+	size_t sections = nt->FileHeader.NumberOfSections;
+	if (size > (256u << 20) || headers > size || headers > file.size() ||
+	    table + sections * sizeof(IMAGE_SECTION_HEADER) > file.size()) {
+		error = "the PE headers do not fit the file";
+		return false;
+	}
+	image.assign(size, 0);
+	std::memcpy(image.data(), file.data(), headers);
+	auto *section = reinterpret_cast<const IMAGE_SECTION_HEADER *>(file.data() + table);
+	for (size_t i = 0; i < sections; i++) {
+		uint32_t raw = section[i].SizeOfRawData;
+		if (section[i].Misc.VirtualSize && section[i].Misc.VirtualSize < raw)
+			raw = section[i].Misc.VirtualSize;
+		if (raw == 0)
+			continue;
+		if ((uint64_t)section[i].PointerToRawData + raw > file.size() || !in_image(size, section[i].VirtualAddress, raw)) {
+			error = "section " + std::to_string(i) + " does not fit the file or the image";
+			return false;
+		}
+		std::memcpy(image.data() + section[i].VirtualAddress, file.data() + section[i].PointerToRawData, raw);
 	}
 	return true;
 }

@@ -1,5 +1,5 @@
 /*
- * Reading a loaded 32-bit module's PE headers: its export directory, its
+ * Reading a 32-bit module's PE headers, loaded or as a file: its export directory, its
  * entry routine, and its import address table (which a test may point at
  * a stand-in to make a system service fail or to see how it is called).
  */
@@ -24,8 +24,14 @@ struct pe_exports {
 	std::vector<uint32_t> functions; /* by ordinal - base */
 };
 
-/* Returns false with a reason when the image has no readable export directory. */
+/* Returns false with a reason when the image has no readable export
+   directory. Every address in it is checked against the image's size. */
 bool read_exports(const void *image, pe_exports &out, std::string &error);
+
+/* Reads a PE32 file from disk and lays its headers and sections out at
+   their RVAs, as the loader would (without relocating or binding it), so
+   that read_exports sees the file's own tables. */
+bool load_image_file(const char *path, std::vector<uint8_t> &image, std::string &error);
 
 /* The address of the module's entry routine. */
 void *entry_point(const void *image);

@@ -25,9 +25,13 @@ struct probe_result {
 	uint32_t ebx, esi, edi, ebp;
 	uint16_t fpucw_before, fpucw_after;
 	uint32_t mxcsr_before, mxcsr_after;
+	uint32_t fault_code;    /* the exception that left the callee, or 0; the rest is then void */
+	uint32_t fault_address; /* where it happened */
 };
 
-/* Pushes args[nargs-1] .. args[0] and calls fn. */
+/* Pushes args[nargs-1] .. args[0] and calls fn. A fault in fn (an access
+   violation, say) does not end the process: the call is abandoned and the
+   fault is reported in fault_code. */
 void tavro_probe_call(const void *fn, uint32_t nargs, const uint32_t *args, struct probe_result *out);
 
 #ifdef __cplusplus

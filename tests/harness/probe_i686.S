@@ -1,5 +1,9 @@
 /* void tavro_probe_call(const void *fn, uint32_t nargs, const uint32_t *args,
-                         struct probe_result *out)                          */
+                         struct probe_result *out)
+
+   The call runs under an SEH frame of the probe's own: a fault that leaves
+   the callee (tavro_probe_seh in probe_seh.c) resumes at tavro_probe_recover,
+   which takes the probe's frame back and reports the fault in out.        */
 	.data
 	.balign 4
 frame_ebp:	.long 0
@@ -23,6 +27,11 @@ _tavro_probe_call:
 	pushl %ebx
 	pushl %esi
 	pushl %edi
+	movl $0, _tavro_probe_fault_code
+	movl $0, _tavro_probe_fault_address
+	pushl $_tavro_probe_seh		/* EXCEPTION_REGISTRATION: handler ... */
+	pushl %fs:0			/* ... and the frame before it */
+	movl %esp, %fs:0
 	movl %ebp, frame_ebp
 	movl %esp, frame_esp
 
@@ -44,6 +53,7 @@ _tavro_probe_call:
 	movl $0xE1E2E3E4, %ebp
 	call *%eax
 
+after_call:
 	movl %eax, after_eax
 	movl %ebx, after_ebx
 	movl %esi, after_esi
@@ -77,9 +87,25 @@ _tavro_probe_call:
 	movl %eax, 28(%ecx)
 	movl mx_after, %eax
 	movl %eax, 32(%ecx)
+	movl _tavro_probe_fault_code, %eax
+	movl %eax, 36(%ecx)
+	movl _tavro_probe_fault_address, %eax
+	movl %eax, 40(%ecx)
 
+	/* Our registration is at the top of the frame. Restoring the one before
+	   it also drops any the callee left behind after a fault. */
+	popl %fs:0
+	addl $4, %esp
 	popl %edi
 	popl %esi
 	popl %ebx
 	popl %ebp
 	ret
+
+/* Where a fault resumes: the stack and registers are the callee's, so the
+   probe's frame is taken back from what was saved before the call. */
+	.globl _tavro_probe_recover
+_tavro_probe_recover:
+	movl frame_esp, %esp
+	movl frame_ebp, %ebp
+	jmp after_call

@@ -35,6 +35,27 @@ int tavro_exe_dir(char *buf, size_t size)
 	return 0;
 }
 
+int tavro_default_library(char *buf, size_t size)
+{
+	static const char beside[] = TAVRO_LIBRARY_NAME;
+	if (tavro_exe_dir(buf, size) != 0)
+		return -1;
+	size_t dir = strlen(buf);
+	if (dir + sizeof beside > size)
+		return -1;
+#ifndef _WIN32
+	static const char installed[] = "../lib/" TAVRO_LIBRARY_SONAME;
+	strcpy(buf + dir, beside);
+	if (access(buf, F_OK) != 0 && dir + sizeof installed <= size) {
+		strcpy(buf + dir, installed);
+		if (access(buf, F_OK) == 0)
+			return 0;
+	}
+#endif
+	strcpy(buf + dir, beside);
+	return 0;
+}
+
 #ifdef _WIN32
 static void *find_export(void *module, const char *name)
 {

@@ -35,6 +35,12 @@ extern const char *const tavro_export_names[1 + TAVRO_NSTATS];
 /* Fills buf with the directory of the running executable and a separator. */
 int tavro_exe_dir(char *buf, size_t size);
 
+/* Fills buf with the library a tool loads when told none: the one beside
+   the executable (a build folder, a Windows folder), else, on Linux, the
+   one in ../lib of an installed tree (bin/ beside lib/). When neither is
+   there, the path beside the executable, for the error to name. */
+int tavro_default_library(char *buf, size_t size);
+
 /* Loads the library at path and resolves all five exports. On failure
    returns -1 with a message in error naming what failed. */
 int tavro_api_open(const char *path, struct tavro_api *api, char *error, size_t error_size);
