@@ -10,10 +10,6 @@
 #error "tavro32 is bit exact: build it without fast maths"
 #endif
 
-/* For a branch that is seldom taken, such as a new running extreme: its
-   work is laid out of line, so the common path falls straight through. */
-#define tavro_rarely(condition) __builtin_expect(!!(condition), 0)
-
 /* 1.797693e308 rounded to binary64: 0x7FEFFFFFD7B9609A. Not DBL_MAX. */
 static const uint64_t OVERLIMIT_RESULT = TAVRO32_OVERLIMIT_BITS;
 

@@ -10,8 +10,9 @@ void TAVRO32_CALL MAX(double *result, const float *outcomes, const int32_t *coun
 	*result = (double)outcomes[0];
 	for (int32_t i = 1; i < n; i++) {
 		double x = (double)outcomes[i];
-		/* Strictly greater: an unordered outcome, or an equal one, never replaces. */
-		if (tavro_rarely(x > *result))
+		/* Strictly greater: an unordered outcome, or an equal one, never replaces.
+		   A replacement is rare: its store is laid out of line. */
+		if (__builtin_expect(x > *result, 0))
 			*result = x;
 	}
 }

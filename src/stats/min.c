@@ -11,8 +11,9 @@ void TAVRO32_CALL MIN(double *result, const float *outcomes, const int32_t *coun
 	for (int32_t i = 1; i < n; i++) {
 		double x = (double)outcomes[i];
 		/* "Not >=": an outcome unordered with the running minimum replaces it;
-		   an equal one (+0.0 against -0.0) does not. */
-		if (tavro_rarely(!(x >= *result)))
+		   an equal one (+0.0 against -0.0) does not. A replacement is rare:
+		   its store is laid out of line, off the common path. */
+		if (__builtin_expect(!(x >= *result), 0))
 			*result = x;
 	}
 }
