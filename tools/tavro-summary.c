@@ -255,14 +255,12 @@ static void print_json(int32_t count, int32_t limit, const struct result *r)
 	printf("}\n");
 }
 
-int main(int argc, char **argv)
+/* Everything main does; the two buffers are main's, freed on every path. */
+static int summarise(int argc, char **argv, const char **files, struct outcomes *o)
 {
 	const char *library = NULL;
 	int json = 0, f32 = 0, options = 1;
-	const char **files = calloc((size_t)argc + 1, sizeof *files);
 	int nfiles = 0;
-	if (!files)
-		return out_of_memory();
 	for (int i = 1; i < argc; i++) {
 		const char *a = argv[i];
 		if (options && strcmp(a, "--help") == 0) {
@@ -296,20 +294,19 @@ int main(int argc, char **argv)
 	if (nfiles == 0)
 		files[nfiles++] = "-";
 
-	struct outcomes o = {0};
 	for (int i = 0; i < nfiles; i++) {
-		int status = read_file(files[i], f32, &o);
+		int status = read_file(files[i], f32, o);
 		if (status)
 			return status;
 	}
-	if (o.n > (size_t)INT32_MAX) {
-		fprintf(stderr, "tavro-summary: %zu outcomes is more than a 32-bit count can hold\n", o.n);
+	if (o->n > (size_t)INT32_MAX) {
+		fprintf(stderr, "tavro-summary: %zu outcomes is more than a 32-bit count can hold\n", o->n);
 		return BAD_INPUT;
 	}
-	int32_t count = (int32_t)o.n;
+	int32_t count = (int32_t)o->n;
 	/* MIN and MAX read element 0 whatever the count: no input still gets a
 	   one-element buffer. */
-	if (o.n == 0 && push(&o, 0.0f) != 0)
+	if (o->n == 0 && push(o, 0.0f) != 0)
 		return out_of_memory();
 
 	char path[4096];
@@ -341,13 +338,11 @@ int main(int argc, char **argv)
 	struct result r[TAVRO_NSTATS];
 	for (int s = 0; s < TAVRO_NSTATS; s++) {
 		double value;
-		api.stat[s](&value, o.v, &count);
+		api.stat[s](&value, o->v, &count);
 		r[s].name = tavro_export_names[1 + s];
 		memcpy(&r[s].bits, &value, sizeof r[s].bits);
 	}
 	tavro_api_close(&api);
-	free(o.v);
-	free(files);
 
 	if (json)
 		print_json(count, limit, r);
@@ -358,4 +353,16 @@ int main(int argc, char **argv)
 		return CANNOT_WRITE;
 	}
 	return 0;
+}
+
+int main(int argc, char **argv)
+{
+	const char **files = calloc((size_t)argc + 1, sizeof *files);
+	if (!files)
+		return out_of_memory();
+	struct outcomes o = {0};
+	int status = summarise(argc, argv, files, &o);
+	free(o.v);
+	free(files);
+	return status;
 }
