@@ -42,6 +42,23 @@ bool read_until(int master, std::string &seen, const char *want, int ms)
 	return true;
 }
 
+// Types Enter on the terminal and waits up to 10 s for the child to end;
+// a child that does not is killed.
+bool press_enter(int master, pid_t child, int *status)
+{
+	if (write(master, "\r", 1) != 1)
+		return false;
+	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	pid_t done = 0;
+	while ((done = waitpid(child, status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	if (done == 0) {
+		kill(child, SIGKILL);
+		waitpid(child, status, 0);
+	}
+	return done == child;
+}
+
 TEST(PosixBox, TheSuiteRunsWithoutAControllingTerminal)
 {
 	// Every domain error in the other tests returns at once only because of this.
@@ -90,16 +107,7 @@ TEST(PosixBox, OnATerminalTheCallWaitsForEnter)
 	EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the call returned before Enter";
 	EXPECT_EQ(hex64(*shared), hex64(TAVRO_UNWRITTEN));
 
-	ASSERT_EQ(write(master, "\r", 1), 1);
-	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-	pid_t done = 0;
-	while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	if (done == 0) {
-		kill(child, SIGKILL);
-		waitpid(child, &status, 0);
-	}
-	EXPECT_EQ(done, child) << "Enter did not dismiss the box";
+	EXPECT_TRUE(press_enter(master, child, &status)) << "Enter did not dismiss the box";
 	EXPECT_EQ(hex64(*shared), hex64(TAVRO32_DOMAIN_NAN_BITS));
 	close(master);
 	munmap(shared, sizeof(uint64_t));
@@ -154,17 +162,8 @@ TEST(PosixBox, OtherThreadsCarryOnWhileABoxWaitsForEnter)
 	EXPECT_EQ(shared->calls, 8L * 2000);
 	EXPECT_EQ(shared->mismatches, 0) << shared->first;
 
-	ASSERT_EQ(write(master, "\r", 1), 1);
 	int status = 0;
-	pid_t done = 0;
-	end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-	while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	if (done == 0) {
-		kill(child, SIGKILL);
-		waitpid(child, &status, 0);
-	}
-	EXPECT_EQ(done, child) << "Enter did not dismiss the box";
+	EXPECT_TRUE(press_enter(master, child, &status)) << "Enter did not dismiss the box";
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 	EXPECT_EQ(hex64(shared->box_result), hex64(TAVRO32_DOMAIN_NAN_BITS));
 	close(master);
