@@ -17,10 +17,9 @@ const tavro_api &test_api()
 #ifdef _WIN32
 			path = TAVRO_LIBRARY_NAME; /* by name: the loader looks beside the executable */
 #else
-			char dir[4096];
-			if (tavro_exe_dir(dir, sizeof dir) == 0)
-				path = dir;
-			path += TAVRO_LIBRARY_NAME;
+			char beside[4096];
+			if (tavro_default_library(beside, sizeof beside) == 0)
+				path = beside;
 #endif
 		}
 		char error[512];

@@ -28,13 +28,6 @@ std::vector<float> random_outcomes(size_t n, uint32_t seed)
 	return v;
 }
 
-std::string hex(uint64_t bits)
-{
-	char buf[24];
-	std::snprintf(buf, sizeof buf, "0x%016llX", (unsigned long long)bits);
-	return buf;
-}
-
 } // namespace
 
 workload::workload()
@@ -83,7 +76,7 @@ workload_report workload::run(int threads, int per_thread) const
 				std::lock_guard<std::mutex> hold(first_lock);
 				if (first.empty())
 					first = std::string(tavro_export_names[1 + c.stat]) + " count " + std::to_string(c.count) +
-					        ": expected " + hex(c.serial) + ", thread " + std::to_string(t) + " got " + hex(bits);
+					        ": expected " + hex64(c.serial) + ", thread " + std::to_string(t) + " got " + hex64(bits);
 			}
 		}
 	};
