@@ -1,8 +1,10 @@
+// The trial limit and the check every statistic runs before anything else.
 #ifndef TAVRO32_LIMIT_H
 #define TAVRO32_LIMIT_H
 
-#include <stdint.h>
-#include <string.h>
+#include <bit>
+#include <cstdint>
+#include <limits>
 
 #include "tavro32.h"
 
@@ -10,20 +12,32 @@
 #error "tavro32 is bit exact: build it without fast maths"
 #endif
 
-/* 1.797693e308 rounded to binary64: 0x7FEFFFFFD7B9609A. Not DBL_MAX. */
-static const uint64_t OVERLIMIT_RESULT = TAVRO32_OVERLIMIT_BITS;
+namespace tavro {
 
-/*
- * Run first by every statistic. A count above the limit stores
- * OVERLIMIT_RESULT and returns nonzero; no outcome is read on that path.
- */
-static inline int tavro_over_limit(double *result, const int32_t *count)
+// The results are defined on IEEE binary32 outcomes, binary64 results and
+// 32-bit counts, each passed by reference.
+static_assert(std::numeric_limits<float>::is_iec559 && sizeof(float) == 4);
+static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8);
+static_assert(sizeof(std::int32_t) == 4 && sizeof(double *) == sizeof(void *));
+
+inline constexpr std::int32_t TRIAL_LIMIT = TAVRO32_MAXNUMTRIALS;
+
+// 1.797693e308 rounded to binary64: 0x7FEFFFFFD7B9609A. Not DBL_MAX.
+inline constexpr double OVERLIMIT_RESULT = std::bit_cast<double>(std::uint64_t{TAVRO32_OVERLIMIT_BITS});
+static_assert(OVERLIMIT_RESULT == 1.797693e308);
+static_assert(OVERLIMIT_RESULT != std::numeric_limits<double>::max());
+
+// Run first by every statistic. A count above the limit stores
+// OVERLIMIT_RESULT and returns true; no outcome is read on that path.
+inline bool over_limit(double *result, const std::int32_t *count) noexcept
 {
-	if (*count > TAVRO32_MAXNUMTRIALS) {
-		memcpy(result, &OVERLIMIT_RESULT, sizeof *result);
-		return 1;
+	if (*count > TRIAL_LIMIT) {
+		*result = OVERLIMIT_RESULT;
+		return true;
 	}
-	return 0;
+	return false;
 }
+
+} // namespace tavro
 
 #endif

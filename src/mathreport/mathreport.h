@@ -1,28 +1,51 @@
+// The guarded square root and the error box it shows on a domain error.
 #ifndef TAVRO32_MATHREPORT_H
 #define TAVRO32_MATHREPORT_H
 
-#include <stddef.h>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
-/* The buffers the error box is composed in, terminator included. */
-#define TAVRO_MESSAGE_SIZE 80
-#define TAVRO_PATH_SIZE 80
+namespace tavro {
 
-/* The square root STDEV takes: a set sign bit is a domain error, told in
-   the error box and answered with DOMAIN_NAN. */
-double tavro_guarded_sqrt(double x);
+// The quiet NaN a domain error is answered with; not the plain 0x7FF8000000000000.
+inline constexpr double DOMAIN_NAN = std::bit_cast<double>(std::uint64_t{0x7FF8002000000000});
 
-/* "sqrt: DOMAIN error", composed from "%s: %s error" into message. */
-void tavro_format_message(char message[TAVRO_MESSAGE_SIZE], const char *function, const char *kind);
+// The buffers the error box is composed in, terminator included.
+inline constexpr std::size_t MESSAGE_SIZE = 80;
+inline constexpr std::size_t PATH_SIZE = 80;
 
-/* The caption for an executable's path: the text after the last
-   backslash, else after the last colon, else the whole path. */
-const char *tavro_caption_rule(const char *path);
+// Shown when the executable's path cannot be obtained.
+inline constexpr const char FALLBACK_CAPTION[] = "tavro32.dll";
 
-/* Shown when the executable's path cannot be obtained. */
-#define TAVRO_FALLBACK_CAPTION "tavro32.dll"
+// The square root STDEV takes: a set sign bit is a domain error, told in
+// the error box and answered with DOMAIN_NAN.
+double guarded_sqrt(double x) noexcept;
 
-/* Shows the message to the user and returns once it has been dismissed.
-   One implementation per platform. */
-void tavro_error_box(const char *message);
+// "sqrt: DOMAIN error", composed from "%s: %s error" into message.
+void format_message(char (&message)[MESSAGE_SIZE], const char *function, const char *kind) noexcept;
+
+// The caption for an executable's path: the text after the last
+// backslash, else after the last colon, else the whole path.
+constexpr std::string_view caption_rule(std::string_view path) noexcept
+{
+	auto cut = path.rfind('\\');
+	if (cut == std::string_view::npos)
+		cut = path.rfind(':');
+	if (cut != std::string_view::npos)
+		path.remove_prefix(cut + 1);
+	return path;
+}
+
+static_assert(caption_rule("D:\\Apps\\Host\\RUN.EXE") == "RUN.EXE");
+static_assert(caption_rule("D:RUN.EXE") == "RUN.EXE");
+static_assert(caption_rule("RUN.EXE") == "RUN.EXE");
+
+// Shows the message to the user and returns once it has been dismissed.
+// One implementation per platform.
+void error_box(const char *message) noexcept;
+
+} // namespace tavro
 
 #endif

@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-extern "C" {
 #include "mathreport.h"
-}
 
 #ifdef _WIN32
 #include <windows.h>
@@ -67,10 +65,10 @@ std::string expected_caption()
 {
 	char path[MAX_PATH];
 	DWORD n = GetModuleFileNameA(NULL, path, sizeof path);
-	if (n >= TAVRO_PATH_SIZE)
-		n = TAVRO_PATH_SIZE - 1;
+	if (n >= tavro::PATH_SIZE)
+		n = tavro::PATH_SIZE - 1;
 	path[n] = '\0';
-	return tavro_caption_rule(path);
+	return std::string(tavro::caption_rule(path));
 }
 
 #else
@@ -130,10 +128,10 @@ const std::vector<seen_box> &box_watch::finish()
 
 std::string expected_caption()
 {
-	char path[TAVRO_PATH_SIZE];
+	char path[tavro::PATH_SIZE];
 	ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
 	path[n < 0 ? 0 : n] = '\0';
-	return tavro_caption_rule(path);
+	return std::string(tavro::caption_rule(path));
 }
 #endif
 

@@ -16,9 +16,7 @@
 #include "test_api.h"
 #include "workload.h"
 
-extern "C" {
 #include "mathreport.h"
-}
 
 namespace {
 
@@ -172,7 +170,7 @@ std::string caption_with_module_file_name(const char *path, decltype(fake_mode) 
 
 TEST(ErrorBoxCaption, FallsBackToTheLibraryNameWhenThePathIsUnknown)
 {
-	EXPECT_EQ(caption_with_module_file_name("C:\\unused.exe", FAIL), TAVRO_FALLBACK_CAPTION);
+	EXPECT_EQ(caption_with_module_file_name("C:\\unused.exe", FAIL), tavro::FALLBACK_CAPTION);
 }
 
 TEST(ErrorBoxCaption, CutsALongPathTo79CharactersBeforeTheRule)
@@ -181,7 +179,7 @@ TEST(ErrorBoxCaption, CutsALongPathTo79CharactersBeforeTheRule)
 	std::string dir(64, 'd');
 	std::string path = "C:\\" + dir + "\\HOSTPROGRAM_WITH_A_LONG_NAME.EXE";
 	ASSERT_GT(path.size(), 79u);
-	std::string want = tavro_caption_rule(path.substr(0, 79).c_str());
+	std::string want(tavro::caption_rule(std::string_view(path).substr(0, 79)));
 	EXPECT_EQ(want, "HOSTPROGRAM");
 	EXPECT_EQ(caption_with_module_file_name(path.c_str(), CUT_UNTERMINATED), want);
 	EXPECT_EQ(caption_with_module_file_name(path.c_str(), CUT_TERMINATED), want);
@@ -224,7 +222,7 @@ TEST(ErrorBoxCaption, OwnCaptionFollowsTheRule)
 {
 	char exe[MAX_PATH];
 	GetModuleFileNameA(NULL, exe, sizeof exe);
-	std::string want = tavro_caption_rule(std::string(exe).substr(0, 79).c_str());
+	std::string want(tavro::caption_rule(std::string_view(exe).substr(0, 79)));
 	box_watch watch;
 	double result = unwritten();
 	raise_domain_error(&result);

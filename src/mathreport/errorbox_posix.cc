@@ -1,0 +1,74 @@
+// Without Windows message boxes, the box is one line on standard error,
+// "<caption>: <message>", dismissed by pressing Enter on the process's
+// controlling terminal. A process with no controlling terminal has nobody
+// to dismiss it, so there the line is written and the call goes on.
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "mathreport.h"
+
+namespace tavro {
+namespace {
+
+void write_all(int fd, const char *text, std::size_t length) noexcept
+{
+	while (length > 0) {
+		ssize_t done = write(fd, text, length);
+		if (done < 0) {
+			if (errno == EINTR)
+				continue;
+			return;
+		}
+		text += done;
+		length -= static_cast<std::size_t>(done);
+	}
+}
+
+void wait_for_enter(int tty) noexcept
+{
+	constexpr std::string_view prompt = "(press Enter to continue)\n";
+	write_all(tty, prompt.data(), prompt.size());
+	for (;;) {
+		char c;
+		ssize_t got = read(tty, &c, 1);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got <= 0 || c == '\n' || c == '\r')
+			return;
+	}
+}
+
+} // namespace
+
+void error_box(const char *message) noexcept
+{
+	char path[PATH_SIZE];
+	ssize_t length = readlink("/proc/self/exe", path, PATH_SIZE - 1);
+	if (length < 0)
+		length = 0;
+	path[length] = '\0';
+	const std::string_view caption = length
+		? caption_rule({path, static_cast<std::size_t>(length)})
+		: std::string_view{FALLBACK_CAPTION};
+
+	// One write, so that lines from several threads never interleave.
+	char line[PATH_SIZE + MESSAGE_SIZE + 3];
+	int size = std::snprintf(line, sizeof line, "%.*s: %s\n",
+		static_cast<int>(caption.size()), caption.data(), message);
+	if (size < 0)
+		return;
+	if (static_cast<std::size_t>(size) >= sizeof line)
+		size = static_cast<int>(sizeof line) - 1;
+	write_all(STDERR_FILENO, line, static_cast<std::size_t>(size));
+
+	int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+	if (tty < 0)
+		return;
+	wait_for_enter(tty);
+	close(tty);
+}
+
+} // namespace tavro

@@ -1,0 +1,19 @@
+#include "arith.h"
+#include "limit.h"
+
+extern "C" void TAVRO32_CALL MIN(double *result, const float *outcomes, const std::int32_t *count)
+{
+	if (tavro::over_limit(result, count))
+		return;
+
+	const std::int32_t n = *count;
+	// Element 0 is read whatever the count; the running minimum lives in *result.
+	*result = tavro::widen(outcomes[0]);
+	for (std::int32_t i = 1; i < n; i++) {
+		const double x = tavro::widen(outcomes[i]);
+		// "Not >=": an outcome unordered with the running minimum replaces it;
+		// an equal one (+0.0 against -0.0) does not.
+		if (!(x >= *result)) [[unlikely]]
+			*result = x;
+	}
+}
