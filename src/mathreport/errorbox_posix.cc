@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <csignal>
+#include <ctime>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "mathreport.h"
@@ -41,10 +45,41 @@ void wait_for_enter(int tty) noexcept
 	}
 }
 
+// Writes the line to standard error without ever ending the host: when
+// standard error is a pipe whose reader has gone, the write fails with
+// EPIPE and the kernel raises SIGPIPE, whose default ends the process. The
+// signal is blocked for this thread around the write and, if the write
+// raised it, taken back before it is unblocked, so the host never sees it;
+// a SIGPIPE that was already pending is left for the host.
+void write_line(const char *line, std::size_t length) noexcept
+{
+	sigset_t pipe_only, old_mask, pending;
+	sigemptyset(&pipe_only);
+	sigaddset(&pipe_only, SIGPIPE);
+	sigemptyset(&pending);
+	sigpending(&pending);
+	const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+
+	pthread_sigmask(SIG_BLOCK, &pipe_only, &old_mask);
+	write_all(STDERR_FILENO, line, length);
+	if (!was_pending) {
+		sigemptyset(&pending);
+		sigpending(&pending);
+		if (sigismember(&pending, SIGPIPE) == 1) {
+			const timespec now{};
+			while (sigtimedwait(&pipe_only, nullptr, &now) < 0 && errno == EINTR) {
+			}
+		}
+	}
+	pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+}
+
 } // namespace
 
 void error_box(const char *message) noexcept
 {
+	// The host's errno is its own: a failed write or open leaves it as it was.
+	const int saved_errno = errno;
 	char path[PATH_SIZE];
 	ssize_t length = readlink("/proc/self/exe", path, PATH_SIZE - 1);
 	if (length < 0)
@@ -58,17 +93,20 @@ void error_box(const char *message) noexcept
 	char line[PATH_SIZE + MESSAGE_SIZE + 3];
 	int size = std::snprintf(line, sizeof line, "%.*s: %s\n",
 		static_cast<int>(caption.size()), caption.data(), message);
-	if (size < 0)
+	if (size < 0) {
+		errno = saved_errno;
 		return;
+	}
 	if (static_cast<std::size_t>(size) >= sizeof line)
 		size = static_cast<int>(sizeof line) - 1;
-	write_all(STDERR_FILENO, line, static_cast<std::size_t>(size));
+	write_line(line, static_cast<std::size_t>(size));
 
 	int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-	if (tty < 0)
-		return;
-	wait_for_enter(tty);
-	close(tty);
+	if (tty >= 0) {
+		wait_for_enter(tty);
+		close(tty);
+	}
+	errno = saved_errno;
 }
 
 } // namespace tavro

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -170,5 +172,88 @@ TEST(PosixBox, OtherThreadsCarryOnWhileABoxWaitsForEnter)
 	shared->~shared_state();
 	munmap(memory, sizeof(shared_state));
 }
+
+// Standard error as unusual hosts have it. Each host is a child process
+// that calls STDEV with one outcome (a domain error) and exits with a code
+// saying what it saw; a host killed by a signal never got its result.
+enum class host_stderr { closed_pipe, closed_pipe_sigpipe_pending, not_open };
+
+const char *name_of(host_stderr kind)
+{
+	switch (kind) {
+	case host_stderr::closed_pipe: return "a pipe whose reader has gone";
+	case host_stderr::closed_pipe_sigpipe_pending: return "a closed pipe, with a SIGPIPE the host blocked already pending";
+	case host_stderr::not_open: return "not open";
+	}
+	return "?";
+}
+
+enum host_exit { HOST_OK = 0, HOST_WRONG_RESULT = 10, HOST_SIGPIPE_LEFT, HOST_SIGPIPE_TAKEN, HOST_ERRNO_CHANGED, HOST_SETUP };
+
+bool sigpipe_pending()
+{
+	sigset_t pending;
+	sigemptyset(&pending);
+	sigpending(&pending);
+	return sigismember(&pending, SIGPIPE) == 1;
+}
+
+int run_host(const tavro_api &api, host_stderr kind)
+{
+	std::signal(SIGPIPE, SIG_DFL);
+	if (kind == host_stderr::not_open) {
+		close(STDERR_FILENO);
+	} else {
+		int fds[2];
+		if (pipe(fds) != 0 || dup2(fds[1], STDERR_FILENO) < 0)
+			return HOST_SETUP;
+		close(fds[0]);
+		close(fds[1]);
+	}
+	const bool host_pending = kind == host_stderr::closed_pipe_sigpipe_pending;
+	if (host_pending) {
+		// The host blocks SIGPIPE itself and has one waiting.
+		sigset_t pipe_only;
+		sigemptyset(&pipe_only);
+		sigaddset(&pipe_only, SIGPIPE);
+		pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
+		raise(SIGPIPE);
+		if (!sigpipe_pending())
+			return HOST_SETUP;
+	}
+
+	errno = 1234;
+	float one = 1.0f;
+	if (call_stat(api.stat[TAVRO_STDEV], &one, 1) != TAVRO32_DOMAIN_NAN_BITS)
+		return HOST_WRONG_RESULT;
+	if (errno != 1234)
+		return HOST_ERRNO_CHANGED;
+	if (!host_pending && sigpipe_pending())
+		return HOST_SIGPIPE_LEFT;
+	if (host_pending && !sigpipe_pending())
+		return HOST_SIGPIPE_TAKEN;
+	return HOST_OK;
+}
+
+class HostStderr : public ::testing::TestWithParam<host_stderr> {};
+
+TEST_P(HostStderr, TheCallReturnsAndTheHostCarriesOn)
+{
+	const tavro_api &api = test_api();
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0)
+		_exit(run_host(api, GetParam()));
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_FALSE(WIFSIGNALED(status)) << "standard error " << name_of(GetParam())
+		<< ": the host was killed by signal " << WTERMSIG(status) << " (" << strsignal(WTERMSIG(status)) << ")";
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), HOST_OK) << "standard error " << name_of(GetParam())
+		<< ": 10 wrong result, 11 a SIGPIPE left pending, 12 the host's own SIGPIPE taken, 13 errno changed, 14 setup";
+}
+
+INSTANTIATE_TEST_SUITE_P(PosixBox, HostStderr,
+	::testing::Values(host_stderr::closed_pipe, host_stderr::closed_pipe_sigpipe_pending, host_stderr::not_open));
 
 } // namespace
