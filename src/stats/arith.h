@@ -13,6 +13,9 @@
 #ifndef TAVRO32_ARITH_H
 #define TAVRO32_ARITH_H
 
+#include <bit>
+#include <cstdint>
+
 #if defined(__SSE2_MATH__)
 #include "arith_sse2.h"
 #else
@@ -25,10 +28,24 @@ namespace tavro {
 //   float  add(float sum, float x)     sum + x, rounded to binary32
 //   double add(double sum, double x)   sum + x, rounded to binary64
 //   double sub(double a, double b)     a - b, rounded to binary64
-//   double widen(float x)              x as binary64, exactly
 using arith::add;
 using arith::sub;
-using arith::widen;
+
+// x as binary64, exactly, whatever the caller's settings. A host that runs
+// with denormals-are-zero (MXCSR's DAZ, set by -Ofast startup code) would
+// have the conversion instruction read a subnormal float as zero, so floats
+// with a zero exponent field are widened from their bits: the 23-bit
+// fraction times 2^-149, which is exact and a normal binary64 number. A NaN
+// is quieted by the conversion, as by any operation.
+inline double widen(float x) noexcept
+{
+	const auto bits = std::bit_cast<std::uint32_t>(x);
+	if ((bits & 0x7F800000u) == 0) [[unlikely]] {
+		const double magnitude = static_cast<double>(static_cast<std::int32_t>(bits & 0x007FFFFFu)) * 0x1p-149;
+		return bits >> 31 ? -magnitude : magnitude;
+	}
+	return static_cast<double>(x);
+}
 
 } // namespace tavro
 

@@ -20,11 +20,6 @@ inline double sub(double a, double b) noexcept
 	return a != a ? a : a - b;
 }
 
-inline double widen(float x) noexcept
-{
-	return static_cast<double>(x);
-}
-
 } // namespace tavro::arith
 
 #endif

@@ -31,11 +31,6 @@ inline double sub(double a, double b) noexcept
 	return a;
 }
 
-inline double widen(float x) noexcept
-{
-	return static_cast<double>(x);
-}
-
 } // namespace tavro::arith
 
 #undef TAVRO_SSE

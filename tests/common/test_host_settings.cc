@@ -1,0 +1,219 @@
+// Hosts that run with unusual floating-point settings: MXCSR's
+// denormals-are-zero and flush-to-zero bits (set by -Ofast startup code),
+// only the x87 control word changed, or only MXCSR's rounding changed.
+// The library reads and changes none of them; these tests pin what each
+// gives a host.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "box_watch.h"
+#include "cases.h"
+#include "model.h"
+#include "run_case.h"
+#include "test_api.h"
+
+namespace {
+
+constexpr uint32_t MXCSR_DAZ = 0x0040;
+constexpr uint32_t MXCSR_FTZ = 0x8000;
+constexpr uint32_t MXCSR_ROUND = 0x6000;
+
+uint32_t read_mxcsr()
+{
+	uint32_t value;
+	asm volatile("stmxcsr %0" : "=m"(value));
+	return value;
+}
+
+void write_mxcsr(uint32_t value)
+{
+	asm volatile("ldmxcsr %0" : : "m"(value));
+}
+
+uint16_t read_x87()
+{
+	uint16_t value;
+	asm volatile("fnstcw %0" : "=m"(value));
+	return value;
+}
+
+void write_x87(uint16_t value)
+{
+	asm volatile("fldcw %0" : : "m"(value));
+}
+
+// The host's settings for one call; the control registers are compared
+// before and after it, exception flags aside.
+struct settings_call {
+	uint64_t bits = 0;
+	int boxes = 0;
+	bool unchanged = false;
+};
+
+settings_call call_with(uint32_t mxcsr, uint16_t x87, int stat, const float *outcomes, int32_t count)
+{
+	const uint32_t saved_mxcsr = read_mxcsr();
+	const uint16_t saved_x87 = read_x87();
+	settings_call c;
+	box_watch watch;
+	write_mxcsr(mxcsr);
+	write_x87(x87);
+	c.bits = call_stat(test_api().stat[stat], outcomes, count);
+	c.unchanged = (read_mxcsr() & ~0x3Fu) == (mxcsr & ~0x3Fu) && read_x87() == x87;
+	write_x87(saved_x87);
+	write_mxcsr(saved_mxcsr);
+	c.boxes = static_cast<int>(watch.finish().size());
+	return c;
+}
+
+struct widen_case {
+	const char *name;
+	int stat;
+	std::vector<uint32_t> outcomes;
+	uint64_t expect;
+};
+
+// Results that depend on widening subnormal outcomes exactly.
+const widen_case widen_cases[] = {
+	{"min of 2^-149, 2^-127", TAVRO_MIN, {0x00000001u, 0x00400000u}, 0x36A0000000000000ull},
+	{"max of -2^-149, -2^-127", TAVRO_MAX, {0x80000001u, 0x80400000u}, 0xB6A0000000000000ull},
+	{"min of the largest subnormal and 1", TAVRO_MIN, {0x3F800000u, 0x007FFFFFu}, 0x380FFFFFC0000000ull},
+	{"max of -1 and -2^-149", TAVRO_MAX, {0xBF800000u, 0x80000001u}, 0xB6A0000000000000ull},
+	{"max of +0 and -2^-149 keeps +0", TAVRO_MAX, {0x00000000u, 0x80000001u}, 0x0000000000000000ull},
+	{"min of -0 alone", TAVRO_MIN, {0x80000000u}, 0x8000000000000000ull},
+	// 2^-149 and 3 * 2^-149: variance 2^-297, deviation sqrt(2) * 2^-149.
+	{"stdev of 2^-149, 3 * 2^-149", TAVRO_STDEV, {0x00000001u, 0x00000003u}, 0x36A6A09E667F3BCDull},
+};
+
+TEST(HostSettings, DenormalsAreZeroLeaveMinMaxAndStdevExact)
+{
+	const uint32_t normal = read_mxcsr() & ~(MXCSR_DAZ | MXCSR_FTZ | MXCSR_ROUND);
+	const uint16_t x87 = read_x87();
+	for (const widen_case &w : widen_cases) {
+		std::vector<float> outcomes(w.outcomes.size());
+		std::memcpy(outcomes.data(), w.outcomes.data(), outcomes.size() * sizeof(float));
+		const auto n = static_cast<int32_t>(outcomes.size());
+		for (uint32_t mxcsr : {normal, normal | MXCSR_DAZ, normal | MXCSR_DAZ | MXCSR_FTZ}) {
+			settings_call c = call_with(mxcsr, x87, w.stat, outcomes.data(), n);
+			EXPECT_EQ(hex64(c.bits), hex64(w.expect)) << w.name << ", MXCSR " << std::hex << mxcsr;
+			EXPECT_EQ(c.boxes, 0) << w.name;
+			EXPECT_TRUE(c.unchanged) << w.name << ": the call changed the control settings";
+		}
+	}
+}
+
+// The whole table under DAZ and FTZ: MIN, MAX and STDEV give the table's
+// bits; AVERAGE, whose arithmetic is binary32 under the host's settings,
+// differs only where an outcome or the mean is subnormal.
+TEST(HostSettings, DenormalsAreZeroLeaveTheCaseTableAsItIs)
+{
+	const uint32_t daz = (read_mxcsr() & ~MXCSR_ROUND) | MXCSR_DAZ | MXCSR_FTZ;
+	const uint16_t x87 = read_x87();
+	for (size_t i = 0; i < tavro_case_count; i++) {
+		const tavro_case &c = tavro_cases[i];
+		if (c.stat == TAVRO_AVERAGE)
+			continue;
+		std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 1));
+		tavro_case_outcomes(&c, outcomes.data());
+		settings_call r = call_with(daz, x87, c.stat, outcomes.data(), c.count);
+		EXPECT_EQ(hex64(r.bits), hex64(c.expect)) << c.name;
+		EXPECT_EQ(r.boxes, c.boxes) << c.name;
+		EXPECT_TRUE(r.unchanged) << c.name << ": the call changed the control settings";
+	}
+}
+
+TEST(HostSettings, AverageAddsUnderTheHostsDenormalsAreZero)
+{
+	const uint32_t normal = read_mxcsr() & ~(MXCSR_DAZ | MXCSR_FTZ | MXCSR_ROUND);
+	const uint16_t x87 = read_x87();
+	const float two_tiny[] = {std::bit_cast<float>(0x00000001u), std::bit_cast<float>(0x00000001u)};
+	EXPECT_EQ(hex64(call_with(normal, x87, TAVRO_AVERAGE, two_tiny, 2).bits), hex64(0x36A0000000000000ull));
+	// With DAZ each subnormal outcome counts as zero: the mean is +0.
+	settings_call c = call_with(normal | MXCSR_DAZ, x87, TAVRO_AVERAGE, two_tiny, 2);
+	EXPECT_EQ(hex64(c.bits), hex64(0));
+	EXPECT_TRUE(c.unchanged);
+}
+
+// Outcomes whose sums round at almost every step, for the rounding tests.
+std::vector<uint32_t> rounding_outcomes(int32_t n, uint32_t seed)
+{
+	std::vector<uint32_t> patterns(static_cast<size_t>(n));
+	for (uint32_t &b : patterns) {
+		seed = seed * 1664525u + 1013904223u;
+		const uint32_t exponent = 110u + ((seed >> 24) % 30u);
+		const uint32_t mantissa = seed & 0x7FFFFFu;
+		seed = seed * 1664525u + 1013904223u;
+		b = (seed & 0x80000000u) | (exponent << 23) | mantissa;
+	}
+	return patterns;
+}
+
+// x87 rounding and precision codes: bits 10-11 and 8-9 of the control word.
+constexpr uint16_t X87_ROUND_UP = 0x0800, X87_ROUND_ZERO = 0x0C00, X87_SINGLE = 0x0000, X87_EXTENDED = 0x0300;
+
+// The SSE2 builds compute in SSE registers: a host that changes only the
+// x87 control word (its rounding, or its precision as Direct3D 9 does)
+// gets the results of the default settings.
+TEST(HostSettings, OnlyTheX87ControlWordChangedLeavesSse2ResultsAsTheDefaults)
+{
+	const uint32_t mxcsr = read_mxcsr();
+	const uint16_t base = read_x87() & ~0x0F00;
+	for (uint16_t x87 : {uint16_t(base | X87_ROUND_UP | X87_SINGLE), uint16_t(base | X87_ROUND_ZERO | X87_EXTENDED)}) {
+		for (size_t i = 0; i < tavro_case_count; i++) {
+			const tavro_case &c = tavro_cases[i];
+			std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 1));
+			tavro_case_outcomes(&c, outcomes.data());
+			settings_call r = call_with(mxcsr, x87, c.stat, outcomes.data(), c.count);
+			EXPECT_EQ(hex64(r.bits), hex64(c.expect)) << c.name << ", x87 control word " << std::hex << x87;
+			EXPECT_EQ(r.boxes, c.boxes) << c.name;
+			EXPECT_TRUE(r.unchanged) << c.name;
+		}
+		for (int32_t n : {3, 77, 5000}) {
+			std::vector<uint32_t> patterns = rounding_outcomes(n, 99u + static_cast<uint32_t>(n));
+			std::vector<float> outcomes(patterns.size());
+			std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
+			for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
+				settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
+				EXPECT_EQ(hex64(r.bits), hex64(model_stat(stat, patterns.data(), n).bits))
+					<< tavro_export_names[1 + stat] << " of " << n << " outcomes, x87 control word " << std::hex << x87;
+			}
+		}
+	}
+}
+
+// A host that changes only MXCSR's rounding gets results under that
+// rounding, as the model computes them in the same mode.
+TEST(HostSettings, OnlyMxcsrRoundingChangedIsFollowed)
+{
+	const uint32_t base = read_mxcsr() & ~MXCSR_ROUND;
+	const uint16_t x87 = read_x87();
+	for (uint32_t round : {0x2000u, 0x4000u, 0x6000u}) {
+		int differ = 0;
+		for (int32_t n : {3, 77, 1000, 5000}) {
+			std::vector<uint32_t> patterns = rounding_outcomes(n, 7u * static_cast<uint32_t>(n));
+			std::vector<float> outcomes(patterns.size());
+			std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
+			for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
+				settings_call r = call_with(base | round, x87, stat, outcomes.data(), n);
+				write_mxcsr(base | round);
+				const model_result m = model_stat(stat, patterns.data(), n);
+				write_mxcsr(base);
+				const uint64_t nearest = model_stat(stat, patterns.data(), n).bits;
+				EXPECT_EQ(hex64(r.bits), hex64(m.bits))
+					<< tavro_export_names[1 + stat] << " of " << n << " outcomes, MXCSR rounding " << std::hex << round;
+				EXPECT_EQ(r.boxes, m.boxes);
+				EXPECT_TRUE(r.unchanged);
+				differ += m.bits != nearest;
+			}
+		}
+		// The mode must change some results, or this test shows nothing.
+		EXPECT_GT(differ, 0) << "MXCSR rounding " << std::hex << round;
+	}
+}
+
+} // namespace
