@@ -5,8 +5,6 @@ Run without a controlling terminal (setsid --wait), so that the library's
 domain error never waits for Enter.
 """
 import array
-import ctypes
-import ctypes.util
 import math
 import os
 import shutil
@@ -14,6 +12,7 @@ import signal
 import struct
 import subprocess
 import sys
+from decimal import Decimal
 from fractions import Fraction
 
 import pytest
@@ -148,6 +147,7 @@ ROUNDING = [
     (10**400, 0x7F800000),                                # beyond even a double
     (-(10**400), 0xFF800000),
     (True, 0x3F800000),
+    (Decimal("0.1"), 0x3DCCCCCD),
     (Fraction(1, 10), 0x3DCCCCCD),
 ]
 
@@ -164,6 +164,8 @@ def test_numpy_arrays_of_other_types_round_as_a_host_does(np):
     assert_bits(tavro32.maximum(np.array([1e39])), widened(0x7F800000), "float64 1e39")
     assert_bits(tavro32.maximum(np.array([0.1])), widened(0x3DCCCCCD), "float64 0.1")
     assert_bits(tavro32.maximum(np.array([2**60 + 2**36 + 1], dtype=np.int64)), widened(0x5D800001), "int64")
+    assert_bits(tavro32.maximum([np.int64(2**60 + 2**36 + 1)]), widened(0x5D800001), "an int64 in a list")
+    assert_bits(tavro32.maximum([np.float64(1e39)]), widened(0x7F800000), "a float64 in a list")
     assert_bits(tavro32.maximum(np.array([1.5], dtype=">f4")), widened(0x3FC00000), "big-endian float32")
     assert_bits(tavro32.average(np.array([[1, 2], [3, 6]], dtype=np.float32)), 0x4008000000000000, "2-D, read in C order")
 
@@ -322,9 +324,11 @@ def test_load_of_what_is_not_the_library_fails_and_keeps_the_current_one(tmp_pat
     before = tavro32._current()
     with pytest.raises(OSError):
         tavro32.load(tmp_path / "missing.so")
-    libm = ctypes.util.find_library("m")
+    import _ctypes  # a shared object, without the five exports
     with pytest.raises(AttributeError):
-        tavro32.load(libm)
+        tavro32.load(_ctypes.__file__)
+    with pytest.raises(OSError):
+        tavro32.load("libc.so.6")  # a name is a file here, not a search
     assert tavro32._current() is before
 
 

@@ -21,9 +21,9 @@ Outcomes are binary32 values, as a host keeps them in a ``float`` array:
 - any other iterable of numbers is converted once to binary32, rounding to
   nearest (ties to even), as a host storing each value in a ``float`` does:
   a value beyond the binary32 range becomes ``inf`` or ``-inf`` (``1e39`` is
-  ``inf``), one below it a subnormal or a signed zero. A Python ``int`` is
-  rounded from its exact value; anything else (``float``, numpy scalars,
-  ``Fraction``, ...) from its ``float()`` value.
+  ``inf``), one below it a subnormal or a signed zero. An integer (``int``,
+  numpy integers) is rounded from its exact value; anything else
+  (``float``, numpy floats, ``Fraction``, ...) from its ``float()`` value.
 
 numpy is optional: it is only used when the outcomes are a numpy array.
 
@@ -148,29 +148,33 @@ def _int_to_binary32(value: int) -> float:
     return -rounded if value < 0 else rounded
 
 
+def _rounded_double(index: int, value: Any) -> float:
+    if not isinstance(value, float):
+        try:
+            return _int_to_binary32(operator.index(value))
+        except TypeError:
+            pass
+        if not hasattr(type(value), "__float__"):
+            raise TypeError(f"outcome {index} is not a number: {value!r}")
+    return float(value)
+
+
 def to_binary32(values: Iterable[Any]) -> "ctypes.Array[ctypes.c_float]":
     """values converted once to a new ctypes array of binary32.
 
     Each value is rounded to nearest (ties to even) as a C host storing it
     in a ``float`` does: beyond the range to ``inf``/``-inf``, below it to a
     subnormal or a signed zero, a NaN kept quiet with its payload's leading
-    bits. An ``int`` (also ``bool``) is rounded from its exact value; any
-    other object must have ``__float__`` and is rounded from its double.
+    bits. An integer (``int``, ``bool``, numpy integers: anything with
+    ``__index__``) is rounded from its exact value; any other object must
+    have ``__float__`` and is rounded from that double.
     Raises ``TypeError`` for a str, bytes or bytearray, or an element that is
     not a number (naming its index).
     """
     if isinstance(values, (str, bytes, bytearray)):
         raise TypeError(f"outcomes must be numbers, not {type(values).__name__}")
-    doubles = []
-    for index, value in enumerate(values):
-        if isinstance(value, int):
-            doubles.append(_int_to_binary32(value))
-        elif hasattr(type(value), "__float__"):
-            doubles.append(float(value))
-        elif hasattr(type(value), "__index__"):
-            doubles.append(_int_to_binary32(operator.index(value)))
-        else:
-            raise TypeError(f"outcome {index} is not a number: {value!r}")
+    doubles = [value if type(value) is float else _rounded_double(index, value)
+               for index, value in enumerate(values)]
     # ctypes stores each double with a C conversion to float: one rounding
     # to nearest, and an infinity where the value is out of range.
     return (ctypes.c_float * len(doubles))(*doubles)
@@ -257,15 +261,16 @@ _STAT_EXPORTS = ("AVERAGE", "MIN", "MAX", "STDEV")
 class Library:
     """One loaded build of libtavro32, with the statistics as methods.
 
-    ``Library(path)`` loads the shared library at path (with ``dlopen``,
-    by that path) and looks up its five exports; ``OSError`` if it cannot
+    ``Library(path)`` loads the shared library at path (with ``dlopen``;
+    a bare file name is taken relative to the current folder, never looked
+    for on the library search path) and looks up its five exports; ``OSError`` if it cannot
     be loaded, ``AttributeError`` if an export is missing. The methods are
     those of the module: ``average``, ``minimum``, ``maximum``, ``stdev``,
     ``max_trials``.
     """
 
     def __init__(self, path: Union[str, "os.PathLike[str]"]) -> None:
-        self.path = os.fspath(path)
+        self.path = os.path.abspath(os.fspath(path))
         self._cdll = ctypes.CDLL(self.path)
         self._max_trials = self._cdll.MAXNUMTRIALS
         self._max_trials.restype = ctypes.c_int32
