@@ -62,7 +62,7 @@ import operator
 import os
 import struct
 import sys
-from typing import Any, Iterable, Optional, Union
+from typing import Any, Iterable, Optional, SupportsFloat, SupportsIndex, Union
 
 from ._version import __version__
 
@@ -106,7 +106,9 @@ _INT32_MAX = 2**31 - 1
 _FLT_MAX = float.fromhex("0x1.fffffep127")
 _BINARY32_FORMATS = ("f", "<f", "=f", "@f") if sys.byteorder == "little" else ("f", ">f", "=f", "@f")
 
-Outcomes = Union["array.array[float]", memoryview, Iterable[Union[float, int]], Any]
+#: What the statistics take: a numpy array, a buffer of binary32 values, or
+#: any iterable of numbers (see the module's documentation).
+Outcomes = Union[memoryview, "array.array[float]", Iterable[Union[SupportsFloat, SupportsIndex]]]
 
 
 def bits(value: float) -> int:
