@@ -52,6 +52,7 @@ const form forms[] = {
 	{"0x1p-149", 0x00000001}, {"0x1.000001p-150", 0x00000001}, // glibc's strtof gives 0 here; 2^-149 is nearest
 	{"0x1.fffffep-127", 0x00800000}, {"0x1.000003", 0x3F800002},
 	{"0x", NOT_A_NUMBER}, {"0x-1", NOT_A_NUMBER}, {"0x+1", NOT_A_NUMBER}, {"0xinf", NOT_A_NUMBER}, {"0xnan", NOT_A_NUMBER},
+	{"0x1p+2", 0x40800000}, {"0x1P-+2", NOT_A_NUMBER}, {"0x1p+-2", NOT_A_NUMBER}, {"0x1p--2", NOT_A_NUMBER},
 	{"0x1p", NOT_A_NUMBER}, {"0x.p1", NOT_A_NUMBER}, {"0x1g", NOT_A_NUMBER}, {"0x0x1", NOT_A_NUMBER},
 	{"inf", 0x7F800000}, {"-Infinity", 0xFF800000}, {"INFINITY", 0x7F800000}, {"+inf", 0x7F800000},
 	{"infin", NOT_A_NUMBER}, {"infinityx", NOT_A_NUMBER}, {"in", NOT_A_NUMBER},

@@ -137,6 +137,15 @@ std::optional<float> parse_magnitude(std::string_view s)
 		std::string_view digits = s.substr(2);
 		if (digits.empty() || !(is_hex_digit(digits[0]) || digits[0] == '.'))
 			return std::nullopt;
+		// libstdc++ 12 also takes two signs in the exponent (0x1p+-2 as 0x1p-2).
+		std::size_t p = digits.find_first_of("pP");
+		if (p != std::string_view::npos) {
+			std::string_view exponent = digits.substr(p + 1);
+			if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-'))
+				exponent.remove_prefix(1);
+			if (exponent.empty() || exponent[0] < '0' || exponent[0] > '9')
+				return std::nullopt;
+		}
 		return convert(digits, std::chars_format::hex);
 	}
 	return convert(s, std::chars_format::general);
