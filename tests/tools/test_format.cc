@@ -1,13 +1,17 @@
 // Results as tavro-summary writes them: the shortest decimal that reads
 // back, laid out as printf's %.Ng with the least such N. The oracle is that
-// definition itself, printf and strtod over the precisions in turn.
+// definition itself: printf over the precisions in turn, each read back.
+// It reads back with from_chars, not strtod: mingw-w64's strtod misreads
+// some decimals (2.845131199340899e-160 as 0x1ED0000000000000, which is
+// 2.8451311993408992e-160), and tavro-summary reads results back the same
+// way on every platform.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -28,8 +32,9 @@ std::string by_printf(double value)
 {
 	char text[40];
 	for (int precision = 1; precision <= 17; precision++) {
-		std::snprintf(text, sizeof text, "%.*g", precision, value);
-		double back = std::strtod(text, nullptr);
+		int length = std::snprintf(text, sizeof text, "%.*g", precision, value);
+		double back = 0;
+		std::from_chars(text, text + length, back);
 		if (std::bit_cast<std::uint64_t>(back) == std::bit_cast<std::uint64_t>(value))
 			break;
 	}
@@ -51,6 +56,7 @@ TEST(ShortestDecimal, Examples)
 		{0x404A640960000000, "52.78153610229492"}, {0x4016E9409E3C17AD, "5.7277855610063115"},
 		{0x8000000000000000, "-0"}, {0x0000000000000000, "0"}, {0x3EE4F8B588E368F1, "1e-05"},
 		{0x3F1A36E2EB1C432D, "0.0001"}, {0x4415AF1D78B58C40, "1e+20"}, {0x0000000000000001, "5e-324"},
+		{0x1ED0000000000000, "2.8451311993408992e-160"}, {0x1ECFFFFFFFFFFFFF, "2.845131199340899e-160"},
 		{TAVRO32_OVERLIMIT_BITS, "1.797693e+308"}, {0x7FEFFFFFFFFFFFFF, "1.7976931348623157e+308"},
 		{0x7FF0000000000000, "inf"}, {0xFFF0000000000000, "-inf"}, {TAVRO32_DOMAIN_NAN_BITS, "nan"},
 		{0xFFF8000000000000, "-nan"}, {0x7FF0000000000001, "nan"},
