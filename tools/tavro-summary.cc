@@ -3,6 +3,7 @@
  * loads tavro32 the way a host does and prints what each export gives for
  * them, value and 64-bit pattern.
  */
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -123,6 +124,19 @@ struct result {
 	std::uint64_t bits;
 };
 
+// What each statistic gives for the outcomes, with `count` as its count
+// (the outcomes hold at least one element, which MIN and MAX always read).
+std::array<result, TAVRO_NSTATS> call_stats(const tavro_api &api, std::span<const float> outcomes, std::int32_t count)
+{
+	std::array<result, TAVRO_NSTATS> results;
+	for (int s = 0; s < TAVRO_NSTATS; s++) {
+		double value;
+		api.stat[s](&value, outcomes.data(), &count);
+		results[s] = {tavro_export_names[1 + s], std::bit_cast<std::uint64_t>(value)};
+	}
+	return results;
+}
+
 void print_table(std::int32_t count, std::int32_t limit, std::span<const result> results)
 {
 	std::printf("%-13s %d\n", "outcomes", static_cast<int>(count));
@@ -228,12 +242,7 @@ int summarise(int argc, char **argv)
 		             "tavro-summary: note: %d outcomes exceed the trial limit of %d (MAXNUMTRIALS); "
 		             "the library answers OVERLIMIT_RESULT\n",
 		             static_cast<int>(count), static_cast<int>(limit));
-	result results[TAVRO_NSTATS];
-	for (int s = 0; s < TAVRO_NSTATS; s++) {
-		double value;
-		api.stat[s](&value, outcomes.data(), &count);
-		results[s] = {tavro_export_names[1 + s], std::bit_cast<std::uint64_t>(value)};
-	}
+	const std::array<result, TAVRO_NSTATS> results = call_stats(api, outcomes, count);
 	tavro_api_close(&api);
 
 	if (json)
