@@ -71,7 +71,6 @@ void usage(std::FILE *to)
 	        "cannot be loaded or lacks an export; 1 the output cannot be written.\n");
 }
 
-
 // All of a file's bytes, or an error message after "tavro-summary: ".
 bool slurp(std::FILE *in, std::string_view name, std::string &bytes, std::string &error)
 {
