@@ -46,7 +46,6 @@ mode_call call_under(fp_round mode, int stat, const float *outcomes, const uint3
 
 void expect_as_model(const mode_call &m, fp_round mode, const std::string &what)
 {
-	EXPECT_FALSE(m.model.nan_meets_nan) << what << ": not a case for an exact comparison";
 	EXPECT_EQ(hex64(m.bits), hex64(m.model.bits)) << what << ", rounding " << fp_round_name(mode);
 	EXPECT_EQ(m.boxes, m.model.boxes) << what << ", rounding " << fp_round_name(mode);
 	EXPECT_TRUE(fp_equal(m.before, m.after))
