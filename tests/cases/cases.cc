@@ -19,6 +19,12 @@ constexpr uint32_t F_NEG_NAN = 0xFFC00000u;
 constexpr uint32_t F_PZERO   = 0x00000000u;
 constexpr uint32_t F_NZERO   = 0x80000000u;
 constexpr uint32_t F_NEG_INF = F_INF | F_NZERO;
+/* Two quiet NaNs of opposite signs and different payloads, and two
+   signalling ones, which every operation and every widening quiets. */
+constexpr uint32_t F_NAN_A   = 0x7FC01000u; /* widens to D_NAN_A */
+constexpr uint32_t F_NAN_B   = 0xFFC00800u; /* widens to D_NAN_B */
+constexpr uint32_t F_SNAN    = 0x7F800001u; /* quiet: 0x7FC00001 */
+constexpr uint32_t F_NEG_SNAN = 0xFF800123u; /* quiet: 0xFFC00123 */
 
 constexpr uint64_t D_PZERO      = 0x0000000000000000ull;
 constexpr uint64_t D_NZERO      = 0x8000000000000000ull;
@@ -33,6 +39,12 @@ constexpr uint64_t D_QNAN       = 0x7FF8000000000000ull; /* a widened 0x7FC00000
 constexpr uint64_t D_DEFAULT_NAN = 0xFFF8000000000000ull; /* what 0/0 and inf-inf give on x86 */
 constexpr uint64_t OVERLIMIT    = 0x7FEFFFFFD7B9609Aull;
 constexpr uint64_t DOMAIN       = 0x7FF8002000000000ull;
+/* A widened NaN: the sign, then the binary32 fraction (quieted) at the top
+   of the binary64 one, 29 bits up. */
+constexpr uint64_t D_NAN_A      = 0x7FF8020000000000ull; /* F_NAN_A: payload bit 12 -> 41 */
+constexpr uint64_t D_NAN_B      = 0xFFF8010000000000ull; /* F_NAN_B: payload bit 11 -> 40 */
+constexpr uint64_t D_SNAN       = 0x7FF8000020000000ull; /* F_SNAN: 0x400001 << 29 */
+constexpr uint64_t D_NEG_SNAN   = 0xFFF8002460000000ull; /* F_NEG_SNAN: 0x400123 << 29 */
 
 /* An explicit list of outcomes, as long as the array. */
 template <class... Bits> constexpr tavro_outcomes list(Bits... bits)
@@ -71,6 +83,15 @@ constexpr tavro_case tavro_cases[] = {
 	{"mean of count 0 is 0/0",              TAVRO_AVERAGE, 0,     0,     filled(F_ONE),        D_DEFAULT_NAN, 0},
 	{"mean of count -1 is -0.0",            TAVRO_AVERAGE, -1,    0,     filled(F_ONE),        D_NZERO, 0},
 	{"mean of the lowest count is -0.0",    TAVRO_AVERAGE, INT_MIN, 0,   filled(F_ONE),        D_NZERO, 0},
+	/* Two NaNs meet in the running sum: the sum's, the first that entered it, survives. */
+	{"mean of +NaN A, -NaN B keeps A",      TAVRO_AVERAGE, 2,     2,     list(F_NAN_A, F_NAN_B), D_NAN_A, 0},
+	{"mean of -NaN B, +NaN A keeps B",      TAVRO_AVERAGE, 2,     2,     list(F_NAN_B, F_NAN_A), D_NAN_B, 0},
+	{"mean quiets a signalling NaN",        TAVRO_AVERAGE, 2,     2,     list(F_ONE, F_SNAN),  D_SNAN, 0},
+	{"mean keeps a -sNaN, quieted, over A", TAVRO_AVERAGE, 2,     2,     list(F_NEG_SNAN, F_NAN_A), D_NEG_SNAN, 0},
+	/* inf + -inf makes the sum the default NaN, which then beats A. */
+	{"mean of +inf, -inf, +NaN A is the default NaN", TAVRO_AVERAGE, 3, 3,     list(F_INF, F_NEG_INF, F_NAN_A), D_DEFAULT_NAN, 0},
+	{"mean of +inf, +inf is +inf",          TAVRO_AVERAGE, 2,     2,     filled(F_INF),        D_INF, 0},
+	{"mean of -inf, 1 is -inf",             TAVRO_AVERAGE, 2,     2,     list(F_NEG_INF, F_ONE), D_NEG_INF, 0},
 
 	{"min of 3, 1, 2",                      TAVRO_MIN,     3,     3,     list(F_THREE, F_ONE, F_TWO), D_ONE, 0},
 	{"max of 3, 1, 2",                      TAVRO_MAX,     3,     3,     list(F_THREE, F_ONE, F_TWO), D_THREE, 0},
@@ -97,6 +118,8 @@ constexpr tavro_case tavro_cases[] = {
 	{"max of 1, 2, NaN is 2",               TAVRO_MAX,     3,     3,     list(F_ONE, F_TWO, F_QNAN), D_TWO, 0},
 	{"min of +inf, -inf",                   TAVRO_MIN,     2,     2,     list(F_INF, F_NEG_INF), D_NEG_INF, 0},
 	{"max of -inf, +inf",                   TAVRO_MAX,     2,     2,     list(F_NEG_INF, F_INF), D_INF, 0},
+	{"min of +NaN A, -NaN B ends on B",     TAVRO_MIN,     2,     2,     list(F_NAN_A, F_NAN_B), D_NAN_B, 0},
+	{"min ends on a -sNaN, quieted",        TAVRO_MIN,     2,     2,     list(F_ONE, F_NEG_SNAN), D_NEG_SNAN, 0},
 
 	{"stdev of 1..10 is sqrt(825/90)",      TAVRO_STDEV,   10,    10,    ONE_TO_TEN,           0x400838A0BFB49287ull, 0},
 	{"stdev of 1, 3 is sqrt(2)",            TAVRO_STDEV,   2,     2,     list(F_ONE, F_THREE), 0x3FF6A09E667F3BCDull, 0},
@@ -118,6 +141,15 @@ constexpr tavro_case tavro_cases[] = {
 	/* A +NaN whose widened bits are DOMAIN's own: passed through, no box. */
 	{"stdev passes a +NaN with DOMAIN's bits", TAVRO_STDEV, 2,    2,     list(F_ONE, 0x7FC00100u), DOMAIN, 0},
 	{"stdev with -NaN is a domain error",   TAVRO_STDEV,   2,     2,     list(F_ONE, F_NEG_NAN), DOMAIN, 1},
+	/* S1 and S2 keep the first NaN that entered them: a +NaN first goes
+	   through to the root and out, a -NaN first is a domain error. */
+	{"stdev of +NaN A, -NaN B passes A",    TAVRO_STDEV,   3,     3,     list(F_ONE, F_NAN_A, F_NAN_B), D_NAN_A, 0},
+	{"stdev of -NaN B, +NaN A is a domain error", TAVRO_STDEV, 3, 3,     list(F_ONE, F_NAN_B, F_NAN_A), DOMAIN, 1},
+	{"stdev quiets a signalling NaN",       TAVRO_STDEV,   2,     2,     list(F_ONE, F_SNAN),  D_SNAN, 0},
+	{"stdev of a -sNaN is a domain error",  TAVRO_STDEV,   2,     2,     list(F_NEG_SNAN, F_ONE), DOMAIN, 1},
+	/* S1 = inf + -inf is the default NaN (sign set), S2 = inf + inf + A is
+	   A: the numerator keeps n*S2's NaN, so A comes out without a box. */
+	{"stdev of +inf, -inf, +NaN A passes A", TAVRO_STDEV,  3,     3,     list(F_INF, F_NEG_INF, F_NAN_A), D_NAN_A, 0},
 };
 
 constexpr size_t tavro_case_count = sizeof tavro_cases / sizeof tavro_cases[0];
