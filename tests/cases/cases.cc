@@ -142,14 +142,15 @@ constexpr tavro_case tavro_cases[] = {
 	{"stdev passes a +NaN with DOMAIN's bits", TAVRO_STDEV, 2,    2,     list(F_ONE, 0x7FC00100u), DOMAIN, 0},
 	{"stdev with -NaN is a domain error",   TAVRO_STDEV,   2,     2,     list(F_ONE, F_NEG_NAN), DOMAIN, 1},
 	/* S1 and S2 keep the first NaN that entered them: a +NaN first goes
-	   through to the root and out, a -NaN first is a domain error. */
-	{"stdev of +NaN A, -NaN B passes A",    TAVRO_STDEV,   3,     3,     list(F_ONE, F_NAN_A, F_NAN_B), D_NAN_A, 0},
-	{"stdev of -NaN B, +NaN A is a domain error", TAVRO_STDEV, 3, 3,     list(F_ONE, F_NAN_B, F_NAN_A), DOMAIN, 1},
+	   through to the root and out, a -NaN first is a domain error. Four
+	   outcomes, so that a loop taken four at a time meets both NaNs. */
+	{"stdev of +NaN A, -NaN B passes A",    TAVRO_STDEV,   4,     4,     list(F_ONE, F_NAN_A, F_NAN_B, F_ONE), D_NAN_A, 0},
+	{"stdev of -NaN B, +NaN A is a domain error", TAVRO_STDEV, 4, 4,     list(F_ONE, F_NAN_B, F_NAN_A, F_ONE), DOMAIN, 1},
 	{"stdev quiets a signalling NaN",       TAVRO_STDEV,   2,     2,     list(F_ONE, F_SNAN),  D_SNAN, 0},
 	{"stdev of a -sNaN is a domain error",  TAVRO_STDEV,   2,     2,     list(F_NEG_SNAN, F_ONE), DOMAIN, 1},
 	/* S1 = inf + -inf is the default NaN (sign set), S2 = inf + inf + A is
 	   A: the numerator keeps n*S2's NaN, so A comes out without a box. */
-	{"stdev of +inf, -inf, +NaN A passes A", TAVRO_STDEV,  3,     3,     list(F_INF, F_NEG_INF, F_NAN_A), D_NAN_A, 0},
+	{"stdev of +inf, -inf, +NaN A passes A", TAVRO_STDEV,  4,     4,     list(F_INF, F_NEG_INF, F_NAN_A, F_ONE), D_NAN_A, 0},
 };
 
 constexpr size_t tavro_case_count = sizeof tavro_cases / sizeof tavro_cases[0];
