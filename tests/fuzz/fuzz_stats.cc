@@ -196,7 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (given)
 			std::memcpy(&patterns[i], bytes + 4 * (i % given), sizeof patterns[i]);
 	std::vector<float> outcomes(length); /* copied as bytes: a signalling NaN stays one */
-	std::memcpy(outcomes.data(), patterns.data(), length * sizeof(float));
+	if (length)
+		std::memcpy(outcomes.data(), patterns.data(), length * sizeof(float));
 
 	if (MAXNUMTRIALS() != LIMIT)
 		mismatch("MAXNUMTRIALS", 0, count, mode, LIMIT, static_cast<uint64_t>(MAXNUMTRIALS()));
