@@ -1,8 +1,8 @@
 #ifndef TAVRO32_LIMIT_H
 #define TAVRO32_LIMIT_H
 
-#include <stdint.h>
-#include <string.h>
+/* Broken on purpose (found before src/exports/limit.h): the limit check
+   uses >=, so a count of exactly 5000 is answered as over the limit. */
 
 #include "tavro32.h"
 
@@ -10,16 +10,39 @@
 #error "tavro32 is bit exact: build it without fast maths"
 #endif
 
-/* Broken on purpose (found before src/exports/limit.h): the limit check
-   uses >=, so a count of exactly 5000 is answered as over the limit. */
+#ifdef __cplusplus
+
+#include <bit>
+#include <cstdint>
+
+namespace {
 
 /* 1.797693e308 rounded to binary64: 0x7FEFFFFFD7B9609A. Not DBL_MAX. */
-static const uint64_t OVERLIMIT_RESULT = TAVRO32_OVERLIMIT_BITS;
+constexpr double OVERLIMIT_RESULT = std::bit_cast<double>(uint64_t{TAVRO32_OVERLIMIT_BITS});
+static_assert(OVERLIMIT_RESULT == 1.797693e308);
 
 /*
  * Run first by every statistic. A count above the limit stores
- * OVERLIMIT_RESULT and returns nonzero; no outcome is read on that path.
+ * OVERLIMIT_RESULT and returns true; no outcome is read on that path.
  */
+inline bool tavro_over_limit(double *result, const int32_t *count)
+{
+	if (*count >= TAVRO32_MAXNUMTRIALS) [[unlikely]] {
+		*result = OVERLIMIT_RESULT;
+		return true;
+	}
+	return false;
+}
+
+} // namespace
+
+#else /* the same for the library's sources in C */
+
+#include <stdint.h>
+#include <string.h>
+
+static const uint64_t OVERLIMIT_RESULT = TAVRO32_OVERLIMIT_BITS;
+
 static inline int tavro_over_limit(double *result, const int32_t *count)
 {
 	if (*count >= TAVRO32_MAXNUMTRIALS) {
@@ -28,5 +51,7 @@ static inline int tavro_over_limit(double *result, const int32_t *count)
 	}
 	return 0;
 }
+
+#endif
 
 #endif

@@ -2,16 +2,16 @@
    over-limit call with an unreadable outcome pointer faults. */
 #include "limit.h"
 
-void TAVRO32_CALL MIN(double *result, const float *outcomes, const int32_t *count)
+extern "C" void TAVRO32_CALL MIN(double *result, const float *outcomes, const int32_t *count)
 {
-	double first = (double)outcomes[0];
+	double first = static_cast<double>(outcomes[0]);
 	if (tavro_over_limit(result, count))
 		return;
 
 	int32_t n = *count;
 	*result = first;
 	for (int32_t i = 1; i < n; i++) {
-		double x = (double)outcomes[i];
+		double x = static_cast<double>(outcomes[i]);
 		if (!(x >= *result))
 			*result = x;
 	}

@@ -4,7 +4,7 @@
 #include "limit.h"
 #undef AVERAGE
 
-void __cdecl AVERAGE(double *result, const float *outcomes, const int32_t *count)
+extern "C" void __cdecl AVERAGE(double *result, const float *outcomes, const int32_t *count)
 {
 	if (tavro_over_limit(result, count))
 		return;
@@ -13,6 +13,6 @@ void __cdecl AVERAGE(double *result, const float *outcomes, const int32_t *count
 	float sum = 0.0f;
 	for (int32_t i = 0; i < n; i++)
 		sum = outcomes[i] + sum;
-	float mean = sum / (float)n;
-	*result = (double)mean;
+	float mean = sum / static_cast<float>(n);
+	*result = static_cast<double>(mean);
 }

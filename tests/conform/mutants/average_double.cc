@@ -2,7 +2,7 @@
    port would write it. 5000 x 0.1f then averages to 0.1f itself. */
 #include "limit.h"
 
-void TAVRO32_CALL AVERAGE(double *result, const float *outcomes, const int32_t *count)
+extern "C" void TAVRO32_CALL AVERAGE(double *result, const float *outcomes, const int32_t *count)
 {
 	if (tavro_over_limit(result, count))
 		return;
@@ -11,5 +11,5 @@ void TAVRO32_CALL AVERAGE(double *result, const float *outcomes, const int32_t *
 	double sum = 0.0;
 	for (int32_t i = 0; i < n; i++)
 		sum = outcomes[i] + sum;
-	*result = (double)(float)(sum / n);
+	*result = static_cast<double>(static_cast<float>(sum / n));
 }
