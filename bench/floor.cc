@@ -20,6 +20,6 @@ double double_chain(const float *x, int32_t n)
 	/* The widening is off the chain, as it is in STDEV. */
 	double sum = 0.0;
 	for (int32_t i = 0; i < n; i++)
-		sum = sum + (double)x[i];
+		sum = sum + static_cast<double>(x[i]);
 	return sum;
 }

@@ -1,7 +1,8 @@
 /*
  * libFuzzer target: arbitrary counts and outcomes for all five exports,
  * under each of the four rounding modes, every result compared bit for bit
- * with the model of tests/model, and every error box counted.
+ * with the model of tests/model, NaN payloads included, and every error box
+ * counted.
  *
  * An input is: byte 0, whose low two bits pick the rounding mode (nearest,
  * toward zero, upward, downward); bytes 1 to 4, the count, little-endian;
@@ -17,16 +18,18 @@
  * Each STDEV call's standard error goes to a pipe, where its box lines are
  * counted; sanitizer reports go to the real standard error.
  */
-#define _GNU_SOURCE
-#include <errno.h>
 #include <fcntl.h>
-#include <fenv.h>
-#include <stdarg.h>
-#include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 #include <unistd.h>
+
+#include <array>
+#include <bit>
+#include <cfenv>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
@@ -34,23 +37,24 @@
 #include "model.h"
 #include "tavro32.h"
 
-#define LIMIT 5000
-#define UNWRITTEN 0x5A5A5A5A5A5A5A5Aull
+namespace {
 
-static const int modes[4] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
-static const char *const mode_names[4] = {"nearest", "toward zero", "upward", "downward"};
-static const char *const stat_names[4] = {"AVERAGE", "MIN", "MAX", "STDEV"};
-static void (*const stats[4])(double *, const float *, const int32_t *) = {AVERAGE, MIN, MAX, STDEV};
+constexpr int32_t LIMIT = 5000;
+constexpr uint64_t UNWRITTEN = 0x5A5A5A5A5A5A5A5Aull;
 
-static int report_fd = 2;       /* the real standard error */
-static int box_pipe[2];         /* where STDEV's standard error goes */
-static char box_line[160];      /* "<caption>: sqrt: DOMAIN error\n" */
-static float *unreadable;       /* poisoned: reading it is a report */
+constexpr std::array<int, 4> modes = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+constexpr std::array<const char *, 4> mode_names = {"nearest", "toward zero", "upward", "downward"};
+constexpr std::array<const char *, 4> stat_names = {"AVERAGE", "MIN", "MAX", "STDEV"};
+constexpr std::array<tavro32_stat_fn, 4> stats = {AVERAGE, MIN, MAX, STDEV};
 
-static unsigned long executions, boxes_seen, nan_meets;
+int report_fd = 2;       /* the real standard error */
+int box_pipe[2];         /* where STDEV's standard error goes */
+char box_line[160];      /* "<caption>: sqrt: DOMAIN error\n" */
+float *unreadable;       /* poisoned: reading it is a report */
 
-static void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
-static void say(const char *format, ...)
+unsigned long executions, boxes_seen;
+
+__attribute__((format(printf, 1, 2))) void say(const char *format, ...)
 {
 	char buf[1024];
 	va_list ap;
@@ -61,14 +65,14 @@ static void say(const char *format, ...)
 		(void)!write(report_fd, buf, (size_t)n < sizeof buf ? (size_t)n : sizeof buf - 1);
 }
 
-static void print_totals(void)
+void print_totals()
 {
-	say("tavro32_fuzz: %lu inputs, %lu error boxes, %lu where two NaNs met\n", executions, boxes_seen, nan_meets);
+	say("tavro32_fuzz: %lu inputs, %lu error boxes\n", executions, boxes_seen);
 }
 
 /* The caption the box must carry: the executable's path cut to 79
    characters, then what follows its last backslash, else its last colon. */
-static void expect_box_line(void)
+void expect_box_line()
 {
 	char path[80];
 	ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -82,10 +86,10 @@ static void expect_box_line(void)
 	snprintf(box_line, sizeof box_line, "%s: sqrt: DOMAIN error\n", caption);
 }
 
-int LLVMFuzzerInitialize(int *argc, char ***argv)
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-	(void)argc;
-	(void)argv;
 	int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
 	if (tty >= 0) {
 		fprintf(stderr, "tavro32_fuzz: run me without a controlling terminal (setsid --wait): "
@@ -93,7 +97,7 @@ int LLVMFuzzerInitialize(int *argc, char ***argv)
 		exit(2);
 	}
 	report_fd = dup(2);
-	__sanitizer_set_report_fd((void *)(intptr_t)report_fd);
+	__sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<intptr_t>(report_fd)));
 	if (pipe2(box_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
 		perror("pipe");
 		exit(2);
@@ -106,15 +110,17 @@ int LLVMFuzzerInitialize(int *argc, char ***argv)
 	return 0;
 }
 
-static __attribute__((noreturn)) void mismatch(const char *what, int stat, int32_t count, int mode,
-                                                uint64_t want, uint64_t got)
+namespace {
+
+[[noreturn]] void mismatch(const char *what, int stat, int32_t count, int mode, uint64_t want, uint64_t got)
 {
 	say("tavro32_fuzz: %s: %s, count %d, rounding %s: expected 0x%016llX, got 0x%016llX\n", what,
-	    stat_names[stat], (int)count, mode_names[mode], (unsigned long long)want, (unsigned long long)got);
+	    stat_names[stat], static_cast<int>(count), mode_names[mode], static_cast<unsigned long long>(want),
+	    static_cast<unsigned long long>(got));
 	abort();
 }
 
-static void read_controls(uint16_t *x87, uint32_t *mxcsr)
+void read_controls(uint16_t *x87, uint32_t *mxcsr)
 {
 	__asm__ volatile("fnstcw %0" : "=m"(*x87));
 	__asm__ volatile("stmxcsr %0" : "=m"(*mxcsr));
@@ -123,10 +129,10 @@ static void read_controls(uint16_t *x87, uint32_t *mxcsr)
 
 /* Calls the statistic with standard error in the pipe; returns the bits
    of the result location and the number of box lines it wrote. */
-static uint64_t call(int stat, const float *outcomes, int32_t count, int mode, int *boxes)
+uint64_t call(int stat, const float *outcomes, int32_t count, int mode, int *boxes)
 {
 	uint64_t slots[3] = {UNWRITTEN, UNWRITTEN, UNWRITTEN};
-	double *result = (double *)&slots[1];
+	double *result = reinterpret_cast<double *>(&slots[1]);
 	int32_t n = count;
 	uint16_t x87_before, x87_after;
 	uint32_t mx_before, mx_after;
@@ -144,11 +150,11 @@ static uint64_t call(int stat, const float *outcomes, int32_t count, int mode, i
 	if (mx_after != mx_before)
 		mismatch("MXCSR controls changed", stat, count, mode, mx_before, mx_after);
 	if (fegetround() != modes[mode])
-		mismatch("rounding mode changed", stat, count, mode, (uint64_t)modes[mode], (uint64_t)fegetround());
+		mismatch("rounding mode changed", stat, count, mode, static_cast<uint64_t>(modes[mode]), static_cast<uint64_t>(fegetround()));
 	if (slots[0] != UNWRITTEN || slots[2] != UNWRITTEN)
 		mismatch("wrote beside the result", stat, count, mode, UNWRITTEN, slots[0] != UNWRITTEN ? slots[0] : slots[2]);
 	if (n != count)
-		mismatch("changed the count", stat, count, mode, (uint64_t)count, (uint64_t)n);
+		mismatch("changed the count", stat, count, mode, static_cast<uint64_t>(count), static_cast<uint64_t>(n));
 
 	*boxes = 0;
 	if (stat == 3) {
@@ -156,7 +162,7 @@ static uint64_t call(int stat, const float *outcomes, int32_t count, int mode, i
 		size_t have = 0;
 		ssize_t r;
 		while ((r = read(box_pipe[0], got + have, sizeof got - 1 - have)) > 0)
-			have += (size_t)r;
+			have += static_cast<size_t>(r);
 		got[have] = '\0';
 		size_t line = strlen(box_line);
 		for (const char *p = got; *p; p += line, ++*boxes) {
@@ -167,89 +173,50 @@ static uint64_t call(int stat, const float *outcomes, int32_t count, int mode, i
 		}
 	}
 
-	uint64_t bits;
-	memcpy(&bits, result, sizeof bits);
-	return bits;
+	return slots[1];
 }
 
-static int is_nan(uint64_t b)
-{
-	return (b & 0x7FF0000000000000ull) == 0x7FF0000000000000ull && (b & 0x000FFFFFFFFFFFFFull);
-}
+} // namespace
 
-/* When two NaNs meet, IEEE 754 leaves open whose payload the result takes,
-   and compilers commute additions freely: the result may then be any of the
-   NaNs that took part, quieted, or the default NaN; past the square root,
-   a NaN with its sign set is a domain error. */
-static int one_of_the_nans(int stat, const uint32_t *patterns, int32_t count, uint64_t got, int boxes)
-{
-	if (stat == 3 && boxes == 1)
-		return got == TAVRO32_DOMAIN_NAN_BITS;
-	if (boxes != 0 || !is_nan(got))
-		return 0;
-	if (got == 0xFFF8000000000000ull)
-		return stat == 0;
-	for (int32_t i = 0; i < count; i++) {
-		uint32_t f = patterns[i];
-		if ((f & 0x7F800000u) != 0x7F800000u || !(f & 0x007FFFFFu))
-			continue;
-		uint64_t wide = ((uint64_t)(f & 0x80000000u) << 32) | 0x7FF8000000000000ull |
-		                ((uint64_t)(f & 0x003FFFFFu) << 29);
-		if (wide == got)
-			return stat == 0 || !(got >> 63);
-	}
-	return 0;
-}
-
-int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	if (size < 5)
 		return 0;
 	int mode = data[0] & 3;
-	uint32_t raw = (uint32_t)data[1] | (uint32_t)data[2] << 8 | (uint32_t)data[3] << 16 | (uint32_t)data[4] << 24;
-	int32_t count;
-	memcpy(&count, &raw, sizeof count);
+	uint32_t raw = uint32_t{data[1]} | uint32_t{data[2]} << 8 | uint32_t{data[3]} << 16 | uint32_t{data[4]} << 24;
+	int32_t count = std::bit_cast<int32_t>(raw);
 	const uint8_t *bytes = data + 5;
 	size_t given = (size - 5) / 4;
 
-	/* The outcomes as the count allows them to be read. */
-	size_t length = count > LIMIT ? 0 : count < 1 ? 1 : (size_t)count;
-	uint32_t *patterns = malloc(length ? length * sizeof *patterns : 1);
-	for (size_t i = 0; i < length; i++) {
-		uint32_t b = 0;
+	/* The outcomes as the count allows them to be read, in a heap block of
+	   exactly that size. */
+	size_t length = count > LIMIT ? 0 : count < 1 ? 1 : static_cast<size_t>(count);
+	std::vector<uint32_t> patterns(length);
+	for (size_t i = 0; i < length; i++)
 		if (given)
-			memcpy(&b, bytes + 4 * (i % given), sizeof b);
-		patterns[i] = b;
-	}
-	float *outcomes = malloc(length ? length * sizeof *outcomes : 1);
-	memcpy(outcomes, patterns, length * sizeof *outcomes);
+			std::memcpy(&patterns[i], bytes + 4 * (i % given), sizeof patterns[i]);
+	std::vector<float> outcomes(length); /* copied as bytes: a signalling NaN stays one */
+	if (length)
+		std::memcpy(outcomes.data(), patterns.data(), length * sizeof(float));
 
 	if (MAXNUMTRIALS() != LIMIT)
-		mismatch("MAXNUMTRIALS", 0, count, mode, LIMIT, (uint64_t)MAXNUMTRIALS());
+		mismatch("MAXNUMTRIALS", 0, count, mode, LIMIT, static_cast<uint64_t>(MAXNUMTRIALS()));
 
 	if (fesetround(modes[mode]) != 0)
 		abort();
 	for (int stat = 0; stat < 4; stat++) {
-		int reads_none = count > LIMIT || ((stat == 0 || stat == 3) && count < 1);
-		const float *given_outcomes = reads_none ? unreadable : outcomes;
+		bool reads_none = count > LIMIT || ((stat == 0 || stat == 3) && count < 1);
+		const float *given_outcomes = reads_none ? unreadable : outcomes.data();
 		int boxes;
 		uint64_t got = call(stat, given_outcomes, count, mode, &boxes);
-		struct model_result want = model_stat(stat, patterns, count);
-		boxes_seen += (unsigned long)boxes;
-		if (want.nan_meets_nan) {
-			nan_meets++;
-			if (!one_of_the_nans(stat, patterns, count, got, boxes))
-				mismatch("not one of the NaNs that met", stat, count, mode, want.bits, got);
-			continue;
-		}
+		model_result want = model_stat(stat, patterns.data(), count);
+		boxes_seen += static_cast<unsigned long>(boxes);
 		if (got != want.bits)
 			mismatch("result", stat, count, mode, want.bits, got);
 		if (boxes != want.boxes)
-			mismatch("error boxes", stat, count, mode, (uint64_t)want.boxes, (uint64_t)boxes);
+			mismatch("error boxes", stat, count, mode, static_cast<uint64_t>(want.boxes), static_cast<uint64_t>(boxes));
 	}
 	fesetround(FE_TONEAREST);
 	executions++;
-	free(outcomes);
-	free(patterns);
 	return 0;
 }

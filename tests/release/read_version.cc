@@ -7,25 +7,28 @@
  */
 #include <windows.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
-static int failed;
+namespace {
 
-static void expect_string(void *info, const char *name, const char *want)
+int failed;
+
+/* want null: the string must be there and not empty. */
+void expect_string(void *info, const char *name, const char *want)
 {
-	char key[128];
-	char *value = NULL;
+	std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+	char *value = nullptr;
 	UINT len = 0;
-	snprintf(key, sizeof key, "\\StringFileInfo\\040904B0\\%s", name);
-	if (!VerQueryValueA(info, key, (void **)&value, &len) || !value) {
+	if (!VerQueryValueA(info, key.c_str(), reinterpret_cast<void **>(&value), &len) || !value) {
 		printf("FAIL: no %s\n", name);
 		failed = 1;
 		return;
 	}
 	printf("%-17s %s\n", name, value);
-	if (want && strcmp(value, want) != 0) {
+	if (want && std::strcmp(value, want) != 0) {
 		printf("FAIL: %s is \"%s\", expected \"%s\"\n", name, value, want);
 		failed = 1;
 	} else if (!want && !*value) {
@@ -33,6 +36,8 @@ static void expect_string(void *info, const char *name, const char *want)
 		failed = 1;
 	}
 }
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -42,7 +47,7 @@ int main(int argc, char **argv)
 	}
 	const char *file = argv[1];
 	unsigned major, minor, patch;
-	if (sscanf(argv[2], "%u.%u.%u", &major, &minor, &patch) != 3) {
+	if (std::sscanf(argv[2], "%u.%u.%u", &major, &minor, &patch) != 3) {
 		fprintf(stderr, "read_version: not a version: %s\n", argv[2]);
 		return 2;
 	}
@@ -50,18 +55,19 @@ int main(int argc, char **argv)
 	DWORD handle = 0;
 	DWORD size = GetFileVersionInfoSizeA(file, &handle);
 	if (size == 0) {
-		printf("FAIL: %s has no version resource (error %lu)\n", file, (unsigned long)GetLastError());
+		printf("FAIL: %s has no version resource (error %lu)\n", file, static_cast<unsigned long>(GetLastError()));
 		return 1;
 	}
-	void *info = malloc(size);
-	if (!info || !GetFileVersionInfoA(file, 0, size, info)) {
+	std::vector<char> buffer(size);
+	void *info = buffer.data();
+	if (!GetFileVersionInfoA(file, 0, size, info)) {
 		printf("FAIL: cannot read the version resource of %s\n", file);
 		return 1;
 	}
 
-	VS_FIXEDFILEINFO *fixed = NULL;
+	VS_FIXEDFILEINFO *fixed = nullptr;
 	UINT len = 0;
-	if (!VerQueryValueA(info, "\\", (void **)&fixed, &len) || len < sizeof *fixed ||
+	if (!VerQueryValueA(info, "\\", reinterpret_cast<void **>(&fixed), &len) || len < sizeof *fixed ||
 	    fixed->dwSignature != VS_FFI_SIGNATURE) {
 		printf("FAIL: no fixed file information\n");
 		return 1;
@@ -75,7 +81,7 @@ int main(int argc, char **argv)
 		failed = 1;
 	}
 	if (fixed->dwFileType != VFT_DLL) {
-		printf("FAIL: file type %lu, not a DLL\n", (unsigned long)fixed->dwFileType);
+		printf("FAIL: file type %lu, not a DLL\n", static_cast<unsigned long>(fixed->dwFileType));
 		failed = 1;
 	}
 
@@ -83,10 +89,9 @@ int main(int argc, char **argv)
 	expect_string(info, "ProductVersion", argv[2]);
 	expect_string(info, "InternalName", argv[3]);
 	expect_string(info, "OriginalFilename", argv[4]);
-	expect_string(info, "ProductName", NULL);
-	expect_string(info, "FileDescription", NULL);
-	expect_string(info, "CompanyName", NULL);
-	expect_string(info, "LegalCopyright", NULL);
-	free(info);
+	expect_string(info, "ProductName", nullptr);
+	expect_string(info, "FileDescription", nullptr);
+	expect_string(info, "CompanyName", nullptr);
+	expect_string(info, "LegalCopyright", nullptr);
 	return failed;
 }
