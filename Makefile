@@ -28,12 +28,14 @@ demo: build
 
 # All suites run even when one fails; the Windows one runs under Wine on a
 # virtual display, with real message boxes; then the sanitizer, compiler
-# and fuzzing variants of the native one (scripts/test-variants).
+# and fuzzing variants of the native one (scripts/test-variants); last, the
+# README's examples are run and their output compared (scripts/check-readme).
 test: build
 	@status=0; \
 	ctest --preset native -j $(JOBS) || status=1; \
 	$(XVFB) ctest --preset win32 -j $(JOBS) || status=1; \
 	JOBS=$(JOBS) scripts/test-variants || status=1; \
+	/usr/bin/python3 scripts/check-readme || status=1; \
 	exit $$status
 
 # The release archives and their checksums, in dist/.
