@@ -5,6 +5,9 @@
 include(CMakePackageConfigHelpers)
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/tavro32.h DESTINATION include)
+# Every archive: the licence, and a sample its README's first command reads.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/samples/outcomes.txt DESTINATION .)
 install(TARGETS tavro-summary RUNTIME DESTINATION bin)
 
 if(TAVRO_WIN32)
@@ -34,6 +37,9 @@ else()
     DESTINATION lib/cmake/tavro32)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/release/tavro32.pc.in
     ${PROJECT_BINARY_DIR}/release-files/tavro32.pc @ONLY)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/release/README-linux.txt.in
+    ${PROJECT_BINARY_DIR}/release-files/README.txt @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/release-files/README.txt DESTINATION .)
   install(FILES ${PROJECT_BINARY_DIR}/release-files/tavro32.pc DESTINATION lib/pkgconfig)
 endif()
 
