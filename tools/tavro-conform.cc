@@ -413,6 +413,7 @@ void check_over_limit(const void *const fn[1 + TAVRO_NSTATS])
 
 void usage(FILE *to)
 {
+	const int other_bits = conform::dll_bits == 32 ? 64 : 32;
 	std::fprintf(to,
 	             "usage: tavro-conform [PATH\\tavro32.dll]\n"
 	             "Checks that a %d-bit DLL keeps the tavro32 contract: its export directory,\n"
@@ -425,7 +426,7 @@ void usage(FILE *to)
 	             "A %d-bit DLL is for the %d-bit tavro-conform.exe.\n"
 	             "Exit status: 0 when nothing failed, 1 when something did, 2 for bad usage,\n"
 	             "3 for a DLL of the other architecture.\n",
-	             conform::dll_bits, conform::convention_name, 96 - conform::dll_bits, 96 - conform::dll_bits);
+	             conform::dll_bits, conform::convention_name, other_bits, other_bits);
 }
 
 // A DLL this process cannot load: the one line that says which
