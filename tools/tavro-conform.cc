@@ -1,4 +1,6 @@
-// tavro-conform: checks that a 32-bit DLL keeps the tavro32 contract.
+// tavro-conform: checks that a DLL keeps the tavro32 contract. Each build
+// checks DLLs of its own architecture: the 32-bit one stdcall exports, the
+// 64-bit one x64 exports (conform_i686.cc, conform_x86_64.cc).
 //
 // Points at any tavro32.dll, reads its export directory from the file,
 // loads it and calls every export the way a Windows host does, through a
@@ -20,6 +22,7 @@
 
 #include "box_watch.h"
 #include "cases.h"
+#include "conform_convention.h"
 #include "guarded.h"
 #include "pe.h"
 #include "probe.h"
@@ -147,7 +150,7 @@ struct stat_call {
 
 // Calls fn under the probe, with the checker's floating-point settings put
 // back afterwards whatever the callee did to them.
-void probe(const void *fn, uint32_t nargs, const uint32_t *args, probe_result *r, std::vector<seen_box> *boxes,
+void probe(const void *fn, uintptr_t nargs, const uintptr_t *args, probe_result *r, std::vector<seen_box> *boxes,
            const std::string &what)
 {
 	unsigned short cw;
@@ -171,7 +174,7 @@ stat_call call_stat_probed(const void *fn, const float *outcomes, int32_t count,
 {
 	stat_call c;
 	c.count = count;
-	uint32_t args[3] = {(uint32_t)(uintptr_t)&c.slots[1], (uint32_t)(uintptr_t)outcomes, (uint32_t)(uintptr_t)&c.count};
+	uintptr_t args[3] = {(uintptr_t)&c.slots[1], (uintptr_t)outcomes, (uintptr_t)&c.count};
 	probe(fn, 3, args, &c.probe, &c.boxes, what);
 	for (const seen_box &b : c.boxes)
 		if (IsWindow((HWND)b.window))
@@ -181,29 +184,16 @@ stat_call call_stat_probed(const void *fn, const float *outcomes, int32_t count,
 
 std::string fault_text(const probe_result &r)
 {
-	return format("a fault (exception 0x%08" PRIX32 " at 0x%08" PRIX32 ")", r.fault_code, r.fault_address);
+	return format("a fault (exception 0x%08" PRIX32 " at %s)", r.fault_code, conform::hex_address(r.fault_address).c_str());
 }
 
-// The contract every call keeps: the 12 bytes popped, the callee-saved
-// registers back, the control settings untouched.
+// The contract every call keeps: the stack as the convention leaves it, the
+// callee-saved registers back, the control settings untouched.
 void check_contract(group &g, const probe_result &r, const std::string &what)
 {
 	if (!g.check(r.fault_code == 0, what + ": " + fault_text(r)))
 		return;
-	std::vector<std::string> wrong;
-	if (r.stack_delta != 0)
-		wrong.push_back(format("ESP after the call minus ESP before the pushes %s (%+d bytes: %s)",
-		                       expected_got(hex32(0), hex32((uint32_t)r.stack_delta)).c_str(), (int)r.stack_delta,
-		                       r.stack_delta < 0 ? "the callee left its arguments: not stdcall" : "the callee popped too much"));
-	const struct {
-		const char *name;
-		uint32_t want, got;
-	} regs[] = {
-		{"EBX", PROBE_EBX, r.ebx}, {"ESI", PROBE_ESI, r.esi}, {"EDI", PROBE_EDI, r.edi}, {"EBP", PROBE_EBP, r.ebp},
-	};
-	for (const auto &reg : regs)
-		if (reg.got != reg.want)
-			wrong.push_back(format("%s not preserved, %s", reg.name, expected_got(hex32(reg.want), hex32(reg.got)).c_str()));
+	std::vector<std::string> wrong = conform::convention_problems(r);
 	if (r.fpucw_after != r.fpucw_before)
 		wrong.push_back("x87 control word changed, " + expected_got(format("0x%04X", r.fpucw_before), format("0x%04X", r.fpucw_after)));
 	if ((r.mxcsr_after & 0xFFC0u) != (r.mxcsr_before & 0xFFC0u))
@@ -270,20 +260,21 @@ bool check_lookup(const char *path, const pe_exports *file, HMODULE &module, con
 		void *by_name = (void *)GetProcAddress(module, name);
 		void *by_ordinal = (void *)GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
 		fn[i] = by_name;
-		uint32_t want = 0;
+		uintptr_t want = 0;
 		if (file)
 			for (const pe_export &x : file->named)
 				if (x.name == name)
-					want = (uint32_t)(uintptr_t)module + x.rva;
+					want = (uintptr_t)module + x.rva;
 		std::string what = format("%s (ordinal %u): ", name, ordinal);
 		if (!g.check(by_name != nullptr, what + "not found by name")) {
 			all = false;
 			continue;
 		}
-		g.check(by_ordinal == by_name, what + "by ordinal " + expected_got(hex32((uint32_t)(uintptr_t)by_name), hex32((uint32_t)(uintptr_t)by_ordinal)));
+		g.check(by_ordinal == by_name, what + "by ordinal " +
+		                                   expected_got(conform::hex_address((uintptr_t)by_name), conform::hex_address((uintptr_t)by_ordinal)));
 		if (want)
-			g.check((uint32_t)(uintptr_t)by_name == want,
-			        what + "not where the file says, " + expected_got(hex32(want), hex32((uint32_t)(uintptr_t)by_name)));
+			g.check((uintptr_t)by_name == want,
+			        what + "not where the file says, " + expected_got(conform::hex_address(want), conform::hex_address((uintptr_t)by_name)));
 	}
 	report(g);
 	return all;
@@ -291,13 +282,14 @@ bool check_lookup(const char *path, const pe_exports *file, HMODULE &module, con
 
 void check_calling_convention(const void *const fn[1 + TAVRO_NSTATS])
 {
-	group g("stdcall, registers and control settings");
+	group g(conform::convention_title);
 	{
 		probe_result r;
 		probe(fn[0], 0, nullptr, &r, nullptr, "MAXNUMTRIALS");
 		check_contract(g, r, "MAXNUMTRIALS");
 		if (r.fault_code == 0)
-			g.check(r.eax == TAVRO32_MAXNUMTRIALS, "MAXNUMTRIALS: returns " + expected_got(hex32(TAVRO32_MAXNUMTRIALS), hex32(r.eax)));
+			g.check(conform::returned(r) == TAVRO32_MAXNUMTRIALS,
+			        "MAXNUMTRIALS: returns " + expected_got(hex32(TAVRO32_MAXNUMTRIALS), hex32(conform::returned(r))));
 	}
 	// The plain path, no outcome, and over the limit; none shows a box.
 	const float outcomes[3] = {1.0f, 2.0f, 4.0f};
@@ -421,16 +413,39 @@ void check_over_limit(const void *const fn[1 + TAVRO_NSTATS])
 
 void usage(FILE *to)
 {
+	const int other_bits = conform::dll_bits == 32 ? 64 : 32;
 	std::fprintf(to,
 	             "usage: tavro-conform [PATH\\tavro32.dll]\n"
-	             "Checks that a 32-bit DLL keeps the tavro32 contract: its export directory,\n"
-	             "lookup by name and ordinal, the stdcall convention with the callee-saved\n"
+	             "Checks that a %d-bit DLL keeps the tavro32 contract: its export directory,\n"
+	             "lookup by name and ordinal, the %s convention with the callee-saved\n"
 	             "registers and floating-point control settings, every case of the case table\n"
 	             "bit for bit, over-limit calls that must not read the outcomes, and the error\n"
 	             "boxes, which it reads and dismisses itself. With no PATH it checks the\n"
 	             "tavro32.dll beside it. Prints one line per group of checks, each failure\n"
 	             "with the expected and the actual bits, and ends with \"N passed, N failed\".\n"
-	             "Exit status: 0 when nothing failed, 1 when something did, 2 for bad usage.\n");
+	             "A %d-bit DLL is for the %d-bit tavro-conform.exe.\n"
+	             "Exit status: 0 when nothing failed, 1 when something did, 2 for bad usage,\n"
+	             "3 for a DLL of the other architecture.\n",
+	             conform::dll_bits, conform::convention_name, other_bits, other_bits);
+}
+
+// A DLL this process cannot load: the one line that says which
+// tavro-conform.exe checks it. Returns 0 when the file is ours to check
+// (or not a PE file at all, which the export checks then report).
+int refuse_other_architecture(const char *path)
+{
+	int bits = pe_file_bits(path);
+	if (bits == 0 || bits == conform::dll_bits)
+		return 0;
+	if (bits < 0)
+		std::fprintf(stderr, "tavro-conform: %s is a DLL for neither i386 nor x64; this tavro-conform.exe checks %d-bit DLLs\n",
+		             path, conform::dll_bits);
+	else
+		std::fprintf(stderr,
+		             "tavro-conform: %s is a %d-bit DLL and this tavro-conform.exe checks %d-bit ones: "
+		             "use the %d-bit tavro-conform.exe (tavro32-%s-win%d)\n",
+		             path, bits, conform::dll_bits, bits, TAVRO32_VERSION, bits);
+	return 3;
 }
 
 } // namespace
@@ -468,6 +483,8 @@ int main(int argc, char **argv)
 	DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
 	if (n > 0 && n < sizeof full)
 		path = full;
+	if (int refused = refuse_other_architecture(path))
+		return refused;
 	// No Windows dialog for a DLL that is missing or will not load.
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 	InitializeCriticalSection(&watchdog_lock);
