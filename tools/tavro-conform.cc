@@ -419,6 +419,19 @@ void check_over_limit(const void *const fn[1 + TAVRO_NSTATS])
 	report(g);
 }
 
+// Whether this process can show a message box at all: plain Wine without
+// an X server (and a Windows session without a desktop) cannot, and every
+// MessageBoxA there fails at once. One box of our own, read and dismissed.
+bool boxes_can_be_shown()
+{
+	call_begins("showing a message box of its own");
+	box_watch watch;
+	MessageBoxA(nullptr, "tavro-conform: can error boxes be shown here?", "tavro-conform", MB_OK | MB_TASKMODAL);
+	const bool shown = !watch.finish().empty();
+	call_ends();
+	return shown;
+}
+
 void usage(FILE *to)
 {
 	std::fprintf(to,
@@ -430,7 +443,9 @@ void usage(FILE *to)
 	             "boxes, which it reads and dismisses itself. With no PATH it checks the\n"
 	             "tavro32.dll beside it. Prints one line per group of checks, each failure\n"
 	             "with the expected and the actual bits, and ends with \"N passed, N failed\".\n"
-	             "Exit status: 0 when nothing failed, 1 when something did, 2 for bad usage.\n");
+	             "Exit status: 0 when nothing failed, 1 when something did, 2 for bad usage,\n"
+	             "3 when no message box can be shown (no display, as under plain wine with no\n"
+	             "X server): the error boxes cannot be checked, so nothing is.\n");
 }
 
 } // namespace
@@ -473,6 +488,11 @@ int main(int argc, char **argv)
 	InitializeCriticalSection(&watchdog_lock);
 	CloseHandle(CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr));
 
+	if (!boxes_can_be_shown()) {
+		std::fprintf(stderr, "tavro-conform: no display, so the error-box checks cannot run "
+		                     "(run it on a desktop, or under Wine with an X server: xvfb-run wine ...)\n");
+		return 3;
+	}
 	std::printf("tavro-conform %s: %s\n", TAVRO32_VERSION, path);
 	pe_exports file;
 	bool have_file = check_file_exports(path, file);
