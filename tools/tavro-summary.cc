@@ -164,12 +164,12 @@ std::array<result, TAVRO_NSTATS> call_stats(const tavro_api &api, std::span<cons
 // calls, so the box is its line on standard error alone, as in any process
 // without a terminal. Only a session leader's giving up hangs up its
 // foreground process group, which is then this process: it ignores that
-// SIGHUP. Returns false, after saying why, when the terminal is kept.
-bool give_up_terminal()
+// SIGHUP.
+void give_up_terminal()
 {
 	const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 	if (tty < 0)
-		return true; // none to give up
+		return; // none to give up
 	const bool leader = getsid(0) == getpid();
 	struct sigaction ignore = {}, hangup = {};
 	ignore.sa_handler = SIG_IGN;
@@ -183,7 +183,6 @@ bool give_up_terminal()
 	if (!given_up)
 		std::fprintf(stderr, "tavro-summary: cannot give up the terminal (%s): an error box will wait for Enter\n",
 		             std::strerror(error));
-	return given_up;
 }
 #endif
 
