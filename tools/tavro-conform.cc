@@ -455,7 +455,12 @@ int main(int argc, char **argv)
 	const char *path = nullptr;
 	char beside[MAX_PATH];
 	for (int i = 1; i < argc; i++) {
-		if (std::strcmp(argv[i], "--help") == 0) {
+		const bool alone = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0;
+		if (alone && argc > 2) {
+			std::fprintf(stderr, "tavro-conform: %s takes nothing else, not \"%s\" (see tavro-conform --help)\n",
+			             argv[i], argv[i == 1 ? 2 : 1]);
+			return 2;
+		} else if (std::strcmp(argv[i], "--help") == 0) {
 			usage(stdout);
 			return 0;
 		} else if (std::strcmp(argv[i], "--version") == 0) {
@@ -464,7 +469,8 @@ int main(int argc, char **argv)
 		} else if (!path && argv[i][0] != '-') {
 			path = argv[i];
 		} else {
-			usage(stderr);
+			std::fprintf(stderr, "tavro-conform: %s %s (see tavro-conform --help)\n",
+			             argv[i][0] == '-' ? "unknown option" : "checks one DLL at a time, not also", argv[i]);
 			return 2;
 		}
 	}
