@@ -411,6 +411,19 @@ void check_over_limit(const void *const fn[1 + TAVRO_NSTATS])
 	report(g);
 }
 
+// Whether this process can show a message box at all: plain Wine without
+// an X server (and a Windows session without a desktop) cannot, and every
+// MessageBoxA there fails at once. One box of our own, read and dismissed.
+bool boxes_can_be_shown()
+{
+	call_begins("showing a message box of its own");
+	box_watch watch;
+	MessageBoxA(nullptr, "tavro-conform: can error boxes be shown here?", "tavro-conform", MB_OK | MB_TASKMODAL);
+	const bool shown = !watch.finish().empty();
+	call_ends();
+	return shown;
+}
+
 void usage(FILE *to)
 {
 	const int other_bits = conform::dll_bits == 32 ? 64 : 32;
@@ -425,7 +438,9 @@ void usage(FILE *to)
 	             "with the expected and the actual bits, and ends with \"N passed, N failed\".\n"
 	             "A %d-bit DLL is for the %d-bit tavro-conform.exe.\n"
 	             "Exit status: 0 when nothing failed, 1 when something did, 2 for bad usage,\n"
-	             "3 for a DLL of the other architecture.\n",
+	             "3 for a DLL of the other architecture, 4 when no message box can be shown\n"
+	             "(no display, as under plain wine with no X server): the error boxes cannot\n"
+	             "be checked, so nothing is.\n",
 	             conform::dll_bits, conform::convention_name, other_bits, other_bits);
 }
 
@@ -455,7 +470,12 @@ int main(int argc, char **argv)
 	const char *path = nullptr;
 	char beside[MAX_PATH];
 	for (int i = 1; i < argc; i++) {
-		if (std::strcmp(argv[i], "--help") == 0) {
+		const bool alone = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0;
+		if (alone && argc > 2) {
+			std::fprintf(stderr, "tavro-conform: %s takes nothing else, not \"%s\" (see tavro-conform --help)\n",
+			             argv[i], argv[i == 1 ? 2 : 1]);
+			return 2;
+		} else if (std::strcmp(argv[i], "--help") == 0) {
 			usage(stdout);
 			return 0;
 		} else if (std::strcmp(argv[i], "--version") == 0) {
@@ -464,7 +484,8 @@ int main(int argc, char **argv)
 		} else if (!path && argv[i][0] != '-') {
 			path = argv[i];
 		} else {
-			usage(stderr);
+			std::fprintf(stderr, "tavro-conform: %s %s (see tavro-conform --help)\n",
+			             argv[i][0] == '-' ? "unknown option" : "checks one DLL at a time, not also", argv[i]);
 			return 2;
 		}
 	}
@@ -490,6 +511,11 @@ int main(int argc, char **argv)
 	InitializeCriticalSection(&watchdog_lock);
 	CloseHandle(CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr));
 
+	if (!boxes_can_be_shown()) {
+		std::fprintf(stderr, "tavro-conform: no display, so the error-box checks cannot run "
+		                     "(run it on a desktop, or under Wine with an X server: xvfb-run wine ...)\n");
+		return 4;
+	}
 	std::printf("tavro-conform %s: %s\n", TAVRO32_VERSION, path);
 	pe_exports file;
 	bool have_file = check_file_exports(path, file);

@@ -10,14 +10,18 @@
  * lines, the lines at their commas and the pieces at their blanks, and reads
  * each number with the C library's strtof, except hex, which it rounds
  * itself from the exact value (glibc's strtof misrounds some hex inputs
- * next to zero: 0x1.000001p-150 gives 0, where 2^-149 is nearest).
+ * next to zero: 0x1.000001p-150 gives 0, where 2^-149 is nearest). Text
+ * after a UTF-16 byte-order mark it converts with the C library's iconv,
+ * putting U+FFFD for each code unit (or odd last byte) iconv refuses.
  */
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iconv.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -148,14 +152,49 @@ std::optional<std::uint32_t> ref_number(std::string_view word)
 	return std::bit_cast<std::uint32_t>(x);
 }
 
+// UTF-16 in the given byte order as UTF-8, by iconv.
+std::string ref_utf16(std::string_view in, const char *encoding)
+{
+	iconv_t cd = iconv_open("UTF-8", encoding);
+	if (cd == reinterpret_cast<iconv_t>(-1))
+		std::abort();
+	std::string out;
+	std::string buffer(in);
+	char *from = buffer.data();
+	std::size_t left = buffer.size();
+	while (left > 0) {
+		char chunk[256];
+		char *to = chunk;
+		std::size_t room = sizeof chunk;
+		std::size_t done = iconv(cd, &from, &left, &to, &room);
+		out.append(chunk, static_cast<std::size_t>(to - chunk));
+		if (done == static_cast<std::size_t>(-1) && errno != E2BIG) { // EILSEQ, EINVAL: a unit it refuses
+			out += "\xEF\xBF\xBD";
+			std::size_t skip = left < 2 ? left : 2;
+			from += skip;
+			left -= skip;
+			iconv(cd, nullptr, nullptr, nullptr, nullptr);
+		}
+	}
+	iconv_close(cd);
+	return out;
+}
+
 ref_reading ref_read_text(std::string_view input)
 {
+	std::string converted;
+	if (input.substr(0, 3) == "\xEF\xBB\xBF") {
+		input.remove_prefix(3);
+	} else if (input.substr(0, 2) == "\xFF\xFE" || input.substr(0, 2) == "\xFE\xFF") {
+		converted = ref_utf16(input.substr(2), input[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE");
+		input = converted;
+	}
 	ref_reading r;
 	std::vector<std::string_view> lines = split(input, '\n');
 	for (std::size_t n = 0; n < lines.size(); n++) {
-		std::string_view line = lines[n];
+		std::string_view line = split(lines[n], '#')[0];
 		std::vector<std::string_view> all = words(line);
-		if (all.empty() || all[0][0] == '#')
+		if (all.empty())
 			continue;
 		std::vector<std::string_view> pieces = split(line, ',');
 		std::size_t field = 1;

@@ -117,9 +117,14 @@ const text_case texts[] = {
 	{",", {}, read_fault::leading_comma, 1, 1},
 	{"1 2\n\t, 3", {}, read_fault::leading_comma, 2, 1},
 	{"1\n2\n\n,", {}, read_fault::leading_comma, 4, 1},
-	// A '#' is a comment only first on its line.
-	{"1 # x", {}, read_fault::not_a_number, 1, 2, "#"},
-	{"1,#", {}, read_fault::not_a_number, 1, 2, "#"},
+	// A '#' starts a comment wherever it stands, and what it hides is not read.
+	{"1 2 # note", {ONE, TWO}},
+	{"1#2\n3", {ONE, THREE}},
+	{"1, # x,,y", {ONE}},
+	{"1,#", {ONE}},
+	{"  # 1\n, # 2", {}, read_fault::leading_comma, 2, 1},
+	{"1,,# x", {}, read_fault::empty_field, 1, 2},
+	{"1 x# 2", {}, read_fault::not_a_number, 1, 2, "x"},
 	{"1 2\n3 x4 5", {}, read_fault::not_a_number, 2, 2, "x4"},
 	{"0x1p-2,inf\n-nan x", {}, read_fault::not_a_number, 2, 2, "x"},
 };
@@ -143,6 +148,82 @@ TEST(Reader, LinesAndFields)
 		EXPECT_EQ(r.error->field, c.field);
 		EXPECT_EQ(r.error->text, c.text);
 		EXPECT_TRUE(r.outcomes.empty());
+	}
+}
+
+// What Windows tools write: a UTF-8 byte-order mark (Notepad), UTF-16 with
+// its byte-order mark (PowerShell 5's `>`), each with CRLF line ends.
+struct encoded {
+	const char *name;
+	std::string bytes;
+};
+
+// The bytes a UTF-16 file holds for text, with its byte-order mark.
+std::string utf16_file(std::u16string_view text, bool big_endian)
+{
+	std::string bytes;
+	for (char16_t u : std::u16string(u"\uFEFF") + std::u16string(text)) {
+		const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+		bytes += big_endian ? high : low;
+		bytes += big_endian ? low : high;
+	}
+	return bytes;
+}
+
+const encoded encodings[] = {
+	{"UTF-8 with BOM", "\xEF\xBB\xBF# M\xC3\xA4rz\r\n1 2 # x\r\n3\r\n"},
+	{"UTF-16LE with BOM", utf16_file(u"# M\u00E4rz \U0001F600\r\n1 2 # x\r\n3\r\n", false)},
+	{"UTF-16BE with BOM", utf16_file(u"# M\u00E4rz \U0001F600\r\n1 2 # x\r\n3\r\n", true)},
+};
+
+TEST(Reader, ByteOrderMarksAndUtf16)
+{
+	for (const encoded &e : encodings) {
+		SCOPED_TRACE(e.name);
+		tavro::reading r = tavro::read_text(e.bytes);
+		ASSERT_FALSE(r.error) << tavro::describe(*r.error, "input");
+		std::vector<std::uint32_t> got;
+		for (float x : r.outcomes)
+			got.push_back(std::bit_cast<std::uint32_t>(x));
+		EXPECT_EQ(got, (std::vector<std::uint32_t>{ONE, TWO, THREE}));
+	}
+	// Errors name the line as in any text, and the field as read.
+	tavro::reading r = tavro::read_text(utf16_file(u"1\nx4", false));
+	ASSERT_TRUE(r.error);
+	EXPECT_EQ(tavro::describe(*r.error, "d.txt"), "d.txt:2: not a number: \"x4\"");
+	// A mark only counts at the very start: later it is text, and no blank.
+	r = tavro::read_text("1 \xEF\xBB\xBF" "2");
+	ASSERT_TRUE(r.error);
+	EXPECT_EQ(r.error->text, "\xEF\xBB\xBF" "2");
+	// Without a mark, UTF-16 is not guessed at: its NUL bytes are not numbers.
+	r = tavro::read_text(std::string("1\0", 2));
+	ASSERT_TRUE(r.error);
+	EXPECT_EQ(r.error->text, std::string("1\0", 2));
+}
+
+TEST(Reader, Utf16ToUtf8)
+{
+	struct conversion {
+		std::string utf16le;  // code units, little-endian
+		std::string utf8;
+	};
+	const conversion conversions[] = {
+		{std::string("A\0", 2), "A"},
+		{std::string("\xE4\0", 2), "\xC3\xA4"},                            // U+00E4
+		{std::string("\xAC\x20", 2), "\xE2\x82\xAC"},                       // U+20AC
+		{std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80"},          // U+1F600, a surrogate pair
+		{std::string("\x3D\xD8" "1\0", 4), "\xEF\xBF\xBD" "1"},             // a high surrogate alone
+		{std::string("\x00\xDE" "1\0", 4), "\xEF\xBF\xBD" "1"},             // a low surrogate alone
+		{std::string("\x3D\xD8", 2), "\xEF\xBF\xBD"},                       // a high surrogate at the end
+		{std::string("1\0" "2", 3), "1\xEF\xBF\xBD"},                        // an odd last byte
+		{std::string("\0\0", 2), std::string("\0", 1)},
+	};
+	for (const conversion &c : conversions) {
+		EXPECT_EQ(tavro::utf16_to_utf8(c.utf16le, false), c.utf8);
+		std::string big = c.utf16le;
+		for (std::size_t i = 0; i + 1 < big.size(); i += 2)
+			std::swap(big[i], big[i + 1]);
+		EXPECT_EQ(tavro::utf16_to_utf8(big, true), c.utf8);
 	}
 }
 

@@ -92,7 +92,9 @@ int tavro_default_library(char *buf, size_t size)
 		return -1;
 	std::string beside = dir + TAVRO_LIBRARY_NAME;
 #ifndef _WIN32
-	std::string installed = dir + "../lib/" TAVRO_LIBRARY_SONAME;
+	// dir/../lib, written without the "..": dir is the executable's real folder.
+	const std::size_t parent = dir.rfind('/', dir.size() - 2);
+	std::string installed = dir.substr(0, parent == std::string::npos ? 0 : parent + 1) + "lib/" TAVRO_LIBRARY_SONAME;
 	if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 && installed.size() < size)
 		return copy_out(installed, buf, size);
 #endif

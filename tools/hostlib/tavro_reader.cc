@@ -153,10 +153,11 @@ std::optional<float> parse_magnitude(std::string_view s)
 
 std::optional<read_error> read_line(std::string_view text, std::size_t line, std::vector<float> &outcomes)
 {
+	text = text.substr(0, text.find('#')); // a comment runs to the end of the line
 	std::size_t i = 0;
 	while (i < text.size() && is_blank(text[i]))
 		i++;
-	if (i == text.size() || text[i] == '#')
+	if (i == text.size())
 		return std::nullopt;
 	std::size_t field = 1;
 	bool numbers = false;   // a number seen on this line
@@ -189,6 +190,49 @@ std::optional<read_error> read_line(std::string_view text, std::size_t line, std
 	}
 }
 
+reading read_lines(std::string_view bytes)
+{
+	reading r;
+	std::size_t line = 1;
+	for (std::size_t pos = 0;; line++) {
+		std::size_t end = bytes.find('\n', pos);
+		if (end == std::string_view::npos)
+			end = bytes.size();
+		if (std::optional<read_error> e = read_line(bytes.substr(pos, end - pos), line, r.outcomes)) {
+			r.outcomes.clear();
+			r.error = std::move(e);
+			return r;
+		}
+		if (end == bytes.size())
+			return r;
+		pos = end + 1;
+	}
+}
+
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+constexpr std::string_view UTF16LE_BOM = "\xFF\xFE";
+constexpr std::string_view UTF16BE_BOM = "\xFE\xFF";
+constexpr char32_t REPLACEMENT = 0xFFFD;
+
+void append_utf8(std::string &out, char32_t c)
+{
+	if (c < 0x80) {
+		out += static_cast<char>(c);
+	} else if (c < 0x800) {
+		out += static_cast<char>(0xC0 | c >> 6);
+		out += static_cast<char>(0x80 | (c & 0x3F));
+	} else if (c < 0x10000) {
+		out += static_cast<char>(0xE0 | c >> 12);
+		out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+		out += static_cast<char>(0x80 | (c & 0x3F));
+	} else {
+		out += static_cast<char>(0xF0 | c >> 18);
+		out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+		out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+		out += static_cast<char>(0x80 | (c & 0x3F));
+	}
+}
+
 } // namespace
 
 std::optional<float> parse_number(std::string_view token)
@@ -207,23 +251,41 @@ std::optional<float> parse_number(std::string_view token)
 	return x;
 }
 
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian)
+{
+	auto unit = [&](std::size_t i) -> char32_t {
+		const auto first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+		return big_endian ? char32_t{first} << 8 | second : char32_t{second} << 8 | first;
+	};
+	auto is_high = [](char32_t u) { return u >= 0xD800 && u < 0xDC00; };
+	auto is_low = [](char32_t u) { return u >= 0xDC00 && u < 0xE000; };
+	std::string out;
+	out.reserve(bytes.size() / 2);
+	std::size_t i = 0;
+	for (; i + 1 < bytes.size(); i += 2) {
+		char32_t c = unit(i);
+		if (is_high(c) && i + 3 < bytes.size() && is_low(unit(i + 2))) {
+			c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+			i += 2;
+		} else if (is_high(c) || is_low(c)) {
+			c = REPLACEMENT;
+		}
+		append_utf8(out, c);
+	}
+	if (i < bytes.size())
+		append_utf8(out, REPLACEMENT);
+	return out;
+}
+
 reading read_text(std::string_view bytes)
 {
-	reading r;
-	std::size_t line = 1;
-	for (std::size_t pos = 0;; line++) {
-		std::size_t end = bytes.find('\n', pos);
-		if (end == std::string_view::npos)
-			end = bytes.size();
-		if (std::optional<read_error> e = read_line(bytes.substr(pos, end - pos), line, r.outcomes)) {
-			r.outcomes.clear();
-			r.error = std::move(e);
-			return r;
-		}
-		if (end == bytes.size())
-			return r;
-		pos = end + 1;
-	}
+	if (bytes.starts_with(UTF8_BOM))
+		return read_lines(bytes.substr(UTF8_BOM.size()));
+	if (bytes.starts_with(UTF16LE_BOM))
+		return read_lines(utf16_to_utf8(bytes.substr(UTF16LE_BOM.size()), false));
+	if (bytes.starts_with(UTF16BE_BOM))
+		return read_lines(utf16_to_utf8(bytes.substr(UTF16BE_BOM.size()), true));
+	return read_lines(bytes);
 }
 
 reading read_f32(std::string_view bytes)

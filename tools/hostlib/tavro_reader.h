@@ -3,11 +3,20 @@
  * memory: text (numbers on lines) or raw little-endian binary32.
  *
  * Text: numbers separated by blanks (space, tab, CR, VT, FF) or by a comma,
- * one line after another. Blank lines and lines whose first non-blank
- * character is '#' are skipped. Fields are the numbers of a line, counted
- * from 1. An empty field is an error: nothing (or only blanks) between two
- * commas, or a comma that starts a line. A comma that ends a line (blanks
- * may follow it) ends that line's last field and is accepted.
+ * one line after another. A '#' starts a comment that runs to the end of its
+ * line, wherever it stands ("1 2 # note" is two numbers); lines with nothing
+ * but blanks and a comment are skipped. Fields are the numbers of a line,
+ * counted from 1. An empty field is an error: nothing (or only blanks)
+ * between two commas, or a comma that starts a line. A comma that ends a
+ * line (blanks or a comment may follow it) ends that line's last field and is
+ * accepted.
+ *
+ * Encodings, as Windows tools write text: a UTF-8 byte-order mark (EF BB BF)
+ * at the start is skipped. Text that starts with a UTF-16 byte-order mark
+ * (FF FE little-endian, FE FF big-endian: Windows PowerShell 5's `>` and
+ * Notepad's "Unicode") is UTF-16, read as the same text in UTF-8 would be;
+ * an unpaired surrogate, or an odd last byte, stands for U+FFFD. Lines and
+ * fields count alike in every encoding.
  *
  * Each number is rounded once to binary32, to nearest with ties to even, as
  * a host storing it in a float would: beyond the float range it becomes inf
@@ -55,6 +64,10 @@ struct reading {
 std::optional<float> parse_number(std::string_view token);
 
 reading read_text(std::string_view bytes);
+
+// UTF-16 code units (no byte-order mark) in the given byte order, as UTF-8;
+// U+FFFD for an unpaired surrogate and for an odd last byte.
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian);
 reading read_f32(std::string_view bytes);
 
 // The error as tavro-summary says it, after "tavro-summary: ", for the
