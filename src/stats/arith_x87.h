@@ -25,6 +25,9 @@
 
 namespace tavro::arith {
 
+// From the bits, with no x87 instruction: an operand is tested where it
+// lies in memory. (Running sums are compared with themselves instead,
+// which keeps them in the x87 unit and out of the integer registers.)
 inline bool is_nan(float x) noexcept
 {
 	return (std::bit_cast<std::uint32_t>(x) & 0x7FFFFFFFu) > 0x7F800000u;
@@ -39,13 +42,18 @@ inline bool is_nan(double x) noexcept
 // rounds; the operand loaded into st(0) is popped by the store.
 #define TAVRO_X87_STEP(op, store, a, b, r) asm(op " %2\n\tfstp" store " %0" : "=m"(r) : "t"(a), "m"(b) : "st")
 
-inline float add(float sum, float x) noexcept
+// A running sum stays in st(0) from one step to the next, but rounded:
+// each addition is stored to a binary32 (binary64) slot and loaded back,
+// and the outcome is read from where it lies. Only where two NaNs meet
+// does the x87 choose differently, so the outcome is tested first, off
+// the chain of additions.
+inline float add(float sum, const float &x) noexcept
 {
-	if (is_nan(sum)) [[unlikely]]
+	if (is_nan(x) && sum != sum) [[unlikely]]
 		return sum;
-	float r;
-	TAVRO_X87_STEP("fadds", "s", sum, x, r);
-	return r;
+	float rounded;
+	asm("fadds %2\n\tfstps %1\n\tflds %1" : "+t"(sum), "=m"(rounded) : "m"(x));
+	return sum;
 }
 
 inline float div(float a, float b) noexcept
@@ -55,18 +63,18 @@ inline float div(float a, float b) noexcept
 	return r;
 }
 
-inline double add(double sum, double x) noexcept
+inline double add(double sum, const double &x) noexcept
 {
-	if (is_nan(sum)) [[unlikely]]
+	if (is_nan(x) && sum != sum) [[unlikely]]
 		return sum;
-	double r;
-	TAVRO_X87_STEP("faddl", "l", sum, x, r);
-	return r;
+	double rounded;
+	asm("faddl %2\n\tfstpl %1\n\tfldl %1" : "+t"(sum), "=m"(rounded) : "m"(x));
+	return sum;
 }
 
 inline double sub(double a, double b) noexcept
 {
-	if (is_nan(a)) [[unlikely]]
+	if (is_nan(b) && a != a) [[unlikely]]
 		return a;
 	double r;
 	TAVRO_X87_STEP("fsubl", "l", a, b, r);

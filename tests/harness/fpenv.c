@@ -46,3 +46,11 @@ const char *fp_round_name(enum fp_round mode)
 	static const char *const names[] = {"to nearest", "toward zero", "upward", "downward"};
 	return names[mode];
 }
+
+void fp_windows_default(void)
+{
+#if defined(_WIN32) && defined(__i386__)
+	const uint16_t cw = FP_WINDOWS_X87;
+	__asm__ volatile("fldcw %0" : : "m"(cw));
+#endif
+}
