@@ -437,6 +437,12 @@ void usage(FILE *to)
 
 int main(int argc, char **argv)
 {
+	// The x87 control word Windows gives every thread (53-bit precision,
+	// round to nearest, all masked), which MinGW's startup code replaced
+	// with 0x037F: the DLL is checked as a Windows host calls it.
+	const unsigned short windows_cw = 0x027F;
+	__asm__ volatile("fldcw %0" : : "m"(windows_cw));
+
 	const char *path = nullptr;
 	char beside[MAX_PATH];
 	for (int i = 1; i < argc; i++) {
