@@ -22,17 +22,21 @@ build: deps
 	cmake --build --preset native
 	cmake --preset win32
 	cmake --build --preset win32
+	cmake --preset win32-x87
+	cmake --build --preset win32-x87
 
 demo: build
 	@$(XVFB) scripts/demo
 
-# All suites run even when one fails; the Windows one runs under Wine on a
-# virtual display, with real message boxes; then the sanitizer, compiler
-# and fuzzing variants of the native one (scripts/test-variants).
+# All suites run even when one fails; the Windows ones (the SSE2 DLL, then
+# the x87 DLL for processors without SSE2) run under Wine on a virtual
+# display, with real message boxes; then the sanitizer, compiler and
+# fuzzing variants of the native one (scripts/test-variants).
 test: build
 	@status=0; \
 	ctest --preset native -j $(JOBS) || status=1; \
 	$(XVFB) ctest --preset win32 -j $(JOBS) || status=1; \
+	$(XVFB) ctest --preset win32-x87 -j $(JOBS) || status=1; \
 	JOBS=$(JOBS) scripts/test-variants || status=1; \
 	exit $$status
 
