@@ -49,6 +49,9 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench
 	@scripts/bench
+	cmake --preset win32-x87
+	cmake --build --preset win32-x87 --target tavro32_x87_bench
+	@$(XVFB) scripts/bench-x87
 
 clean:
 	rm -rf build dist
