@@ -7,11 +7,23 @@ include(CMakePackageConfigHelpers)
 install(FILES ${PROJECT_SOURCE_DIR}/include/tavro32.h DESTINATION include)
 install(TARGETS tavro-summary RUNTIME DESTINATION bin)
 
+# The x87 DLL for processors without SSE2, built and tested in its own
+# tree (the win32-x87 preset), ships in the 32-bit archive as
+# bin/i586/tavro32.dll, out of the way of the default one in bin/.
+set(TAVRO_I586_DLL "" CACHE FILEPATH "The x87 DLL to ship as bin/i586/tavro32.dll (the win32-x87 build's)")
+
 if(TAVRO_WIN32)
   set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
+  if(TAVRO_X87)
+    # This tree's own archive, not the one make dist ships.
+    set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32-i586-only)
+  endif()
   set(TAVRO_RELEASE_FORMAT zip)
   # bin/ holds the DLL with the programs that load it from beside them.
   install(TARGETS tavro32 RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+  if(TAVRO_I586_DLL)
+    install(FILES ${TAVRO_I586_DLL} DESTINATION bin/i586)
+  endif()
   install(FILES ${PROJECT_SOURCE_DIR}/src/exports/tavro32.def DESTINATION lib)
   if(TARGET tavro-conform)
     install(TARGETS tavro-conform RUNTIME DESTINATION bin)
