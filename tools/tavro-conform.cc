@@ -467,6 +467,9 @@ int refuse_other_architecture(const char *path)
 
 int main(int argc, char **argv)
 {
+	// The DLL is checked as a Windows host calls it.
+	tavro_windows_x87_default();
+
 	const char *path = nullptr;
 	char beside[MAX_PATH];
 	for (int i = 1; i < argc; i++) {
