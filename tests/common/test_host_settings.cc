@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,37 @@ std::vector<uint32_t> rounding_outcomes(int32_t n, uint32_t seed)
 	return patterns;
 }
 
+// Under these settings every case of the table gives its bits and boxes,
+// and outcomes whose sums round at almost every step give the model's
+// results under the default settings.
+void expect_the_defaults_under(uint32_t mxcsr, uint16_t x87)
+{
+	const auto settings = [&] {
+		std::ostringstream text;
+		text << std::hex << ", MXCSR " << mxcsr << ", x87 control word " << x87;
+		return text.str();
+	}();
+	for (size_t i = 0; i < tavro_case_count; i++) {
+		const tavro_case &c = tavro_cases[i];
+		std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 1));
+		tavro_case_outcomes(&c, outcomes.data());
+		settings_call r = call_with(mxcsr, x87, c.stat, outcomes.data(), c.count);
+		EXPECT_EQ(hex64(r.bits), hex64(c.expect)) << c.name << settings;
+		EXPECT_EQ(r.boxes, c.boxes) << c.name << settings;
+		EXPECT_TRUE(r.unchanged) << c.name << settings;
+	}
+	for (int32_t n : {3, 77, 5000}) {
+		std::vector<uint32_t> patterns = rounding_outcomes(n, 99u + static_cast<uint32_t>(n));
+		std::vector<float> outcomes(patterns.size());
+		std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
+		for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
+			settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
+			EXPECT_EQ(hex64(r.bits), hex64(model_stat(stat, patterns.data(), n).bits))
+				<< tavro_export_names[1 + stat] << " of " << n << " outcomes" << settings;
+		}
+	}
+}
+
 // x87 rounding and precision codes: bits 10-11 and 8-9 of the control word.
 constexpr uint16_t X87_ROUND_UP = 0x0800, X87_ROUND_ZERO = 0x0C00, X87_SINGLE = 0x0000, X87_EXTENDED = 0x0300;
 
@@ -181,27 +213,8 @@ TEST(HostSettings, OnlyTheX87ControlWordChangedLeavesSse2ResultsAsTheDefaults)
 {
 	const uint32_t mxcsr = read_mxcsr();
 	const uint16_t base = read_x87() & ~0x0F00;
-	for (uint16_t x87 : {uint16_t(base | X87_ROUND_UP | X87_SINGLE), uint16_t(base | X87_ROUND_ZERO | X87_EXTENDED)}) {
-		for (size_t i = 0; i < tavro_case_count; i++) {
-			const tavro_case &c = tavro_cases[i];
-			std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 1));
-			tavro_case_outcomes(&c, outcomes.data());
-			settings_call r = call_with(mxcsr, x87, c.stat, outcomes.data(), c.count);
-			EXPECT_EQ(hex64(r.bits), hex64(c.expect)) << c.name << ", x87 control word " << std::hex << x87;
-			EXPECT_EQ(r.boxes, c.boxes) << c.name;
-			EXPECT_TRUE(r.unchanged) << c.name;
-		}
-		for (int32_t n : {3, 77, 5000}) {
-			std::vector<uint32_t> patterns = rounding_outcomes(n, 99u + static_cast<uint32_t>(n));
-			std::vector<float> outcomes(patterns.size());
-			std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
-			for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
-				settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
-				EXPECT_EQ(hex64(r.bits), hex64(model_stat(stat, patterns.data(), n).bits))
-					<< tavro_export_names[1 + stat] << " of " << n << " outcomes, x87 control word " << std::hex << x87;
-			}
-		}
-	}
+	for (uint16_t x87 : {uint16_t(base | X87_ROUND_UP | X87_SINGLE), uint16_t(base | X87_ROUND_ZERO | X87_EXTENDED)})
+		expect_the_defaults_under(mxcsr, x87);
 }
 
 // A host that changes only MXCSR's rounding gets results under that
@@ -272,27 +285,8 @@ TEST(HostSettings, X87DllFollowsTheX87Rounding)
 TEST(HostSettings, OnlyMxcsrChangedLeavesX87DllResultsAsTheDefaults)
 {
 	const uint32_t base = read_mxcsr() & ~(MXCSR_DAZ | MXCSR_FTZ | MXCSR_ROUND);
-	for (uint32_t mxcsr : {base | 0x2000u, base | 0x4000u, base | 0x6000u, base | MXCSR_DAZ | MXCSR_FTZ}) {
-		for (size_t i = 0; i < tavro_case_count; i++) {
-			const tavro_case &c = tavro_cases[i];
-			std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 1));
-			tavro_case_outcomes(&c, outcomes.data());
-			settings_call r = call_with(mxcsr, FP_WINDOWS_X87, c.stat, outcomes.data(), c.count);
-			EXPECT_EQ(hex64(r.bits), hex64(c.expect)) << c.name << ", MXCSR " << std::hex << mxcsr;
-			EXPECT_EQ(r.boxes, c.boxes) << c.name;
-			EXPECT_TRUE(r.unchanged) << c.name;
-		}
-		for (int32_t n : {3, 77, 5000}) {
-			std::vector<uint32_t> patterns = rounding_outcomes(n, 99u + static_cast<uint32_t>(n));
-			std::vector<float> outcomes(patterns.size());
-			std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
-			for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
-				settings_call r = call_with(mxcsr, FP_WINDOWS_X87, stat, outcomes.data(), n);
-				EXPECT_EQ(hex64(r.bits), hex64(model_stat(stat, patterns.data(), n).bits))
-					<< tavro_export_names[1 + stat] << " of " << n << " outcomes, MXCSR " << std::hex << mxcsr;
-			}
-		}
-	}
+	for (uint32_t mxcsr : {base | 0x2000u, base | 0x4000u, base | 0x6000u, base | MXCSR_DAZ | MXCSR_FTZ})
+		expect_the_defaults_under(mxcsr, FP_WINDOWS_X87);
 }
 
 // MIN and MAX only load and compare, and AVERAGE's binary32 sums and
