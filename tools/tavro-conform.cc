@@ -20,6 +20,7 @@
 
 #include "box_watch.h"
 #include "cases.h"
+#include "conform_against.h"
 #include "guarded.h"
 #include "pe.h"
 #include "probe.h"
@@ -423,6 +424,8 @@ void usage(FILE *to)
 {
 	std::fprintf(to,
 	             "usage: tavro-conform [PATH\\tavro32.dll]\n"
+	             "       tavro-conform --against REFERENCE.dll CANDIDATE.dll [OPTIONS] [FILE...]\n"
+	             "                     (compares two DLLs call by call: --against --help)\n"
 	             "Checks that a 32-bit DLL keeps the tavro32 contract: its export directory,\n"
 	             "lookup by name and ordinal, the stdcall convention with the callee-saved\n"
 	             "registers and floating-point control settings, every case of the case table\n"
@@ -435,8 +438,44 @@ void usage(FILE *to)
 
 } // namespace
 
+// What the comparing mode (conform_against.cc) shares with the checks above:
+// the probe, the watchdog and the closing line.
+namespace tavro::conform {
+
+void start_watchdog()
+{
+	InitializeCriticalSection(&watchdog_lock);
+	CloseHandle(CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr));
+}
+
+void probe_call(const void *fn, uint32_t nargs, const uint32_t *args, probe_result *r, std::vector<seen_box> *boxes,
+                const std::string &what)
+{
+	probe(fn, nargs, args, r, boxes, what);
+}
+
+std::string describe_fault(const probe_result &r)
+{
+	return fault_text(r);
+}
+
+void tally(bool passed)
+{
+	(passed ? total_passed : total_failed)++;
+}
+
+int finish_run()
+{
+	return finish();
+}
+
+} // namespace tavro::conform
+
 int main(int argc, char **argv)
 {
+	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++)
+		if (std::strcmp(argv[i], "--against") == 0)
+			return tavro::conform::against_main(argc, argv);
 	const char *path = nullptr;
 	char beside[MAX_PATH];
 	for (int i = 1; i < argc; i++) {
@@ -470,8 +509,7 @@ int main(int argc, char **argv)
 		path = full;
 	// No Windows dialog for a DLL that is missing or will not load.
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-	InitializeCriticalSection(&watchdog_lock);
-	CloseHandle(CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr));
+	tavro::conform::start_watchdog();
 
 	std::printf("tavro-conform %s: %s\n", TAVRO32_VERSION, path);
 	pe_exports file;
