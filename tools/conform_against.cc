@@ -803,6 +803,15 @@ int against_main(int argc, char **argv)
 	std::optional<std::uint64_t> seed;
 	std::uint32_t random_inputs = DEFAULT_RANDOM;
 	bool f32 = false, options = true;
+	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++) {
+		if (std::strcmp(argv[i], "--help") == 0) {
+			usage(stdout);
+			return AGREE;
+		} else if (std::strcmp(argv[i], "--version") == 0) {
+			std::printf("tavro-conform %s\n", TAVRO32_VERSION);
+			return AGREE;
+		}
+	}
 	for (int i = 1; i < argc; i++) {
 		std::string_view a = argv[i];
 		auto value = [&](std::string_view option) -> std::optional<std::string_view> {
@@ -812,13 +821,7 @@ int against_main(int argc, char **argv)
 				return a.substr(option.size() + 1);
 			return std::nullopt;
 		};
-		if (options && a == "--help") {
-			usage(stdout);
-			return AGREE;
-		} else if (options && a == "--version") {
-			std::printf("tavro-conform %s\n", TAVRO32_VERSION);
-			return AGREE;
-		} else if (options && a == "--against") {
+		if (options && a == "--against") {
 			if (!dlls.empty() || i + 2 >= argc)
 				return bad_usage("--against needs REFERENCE.dll and CANDIDATE.dll, once");
 			dlls = {argv[i + 1], argv[i + 2]};
