@@ -871,13 +871,15 @@ int against_main(int argc, char **argv)
 	}
 
 	dll reference{"reference", full_path(dlls[0])}, candidate{"candidate", full_path(dlls[1])};
-	auto ref_id = identity_of(reference.path), cand_id = identity_of(candidate.path);
-	for (const dll *d : {&reference, &candidate})
-		if (!(d == &reference ? ref_id : cand_id)) {
-			std::fprintf(stderr, "tavro-conform: cannot load %s: Windows error %lu\n", d->path.c_str(), GetLastError());
+	std::optional<file_identity> ids[2];
+	for (int i = 0; i < 2; i++) {
+		const dll &d = i ? candidate : reference;
+		if (!(ids[i] = identity_of(d.path))) {
+			std::fprintf(stderr, "tavro-conform: cannot load %s: Windows error %lu\n", d.path.c_str(), GetLastError());
 			return BAD_LIBRARY;
 		}
-	if (*ref_id == *cand_id) {
+	}
+	if (*ids[0] == *ids[1]) {
 		std::fprintf(stderr, "tavro-conform: %s and %s are the same file: that would only compare a DLL with itself\n",
 		             reference.path.c_str(), candidate.path.c_str());
 		return BAD_USAGE;
