@@ -373,11 +373,26 @@ private:
 
 outcome_buffer buffer;
 
+// While many calls are made in a row, one watch reads the boxes of them
+// all, each into the call under way: a watch of each call's own would cost
+// several times the call.
+std::vector<seen_box> *windows_seen;
+
+void window_seen(const seen_box &box)
+{
+	if (windows_seen)
+		windows_seen->push_back(box);
+}
+
+box_watch *one_watch;
+
 void probe_watched(const void *fn, std::uint32_t nargs, const std::uint32_t *args, call_record &r, const std::string &what)
 {
 	boxes_asked = &r.asked;
+	windows_seen = &r.windows;
 	r.answered_here = answer_boxes_here;
-	probe_call(fn, nargs, args, &r.probe, &r.windows, what);
+	probe_call(fn, nargs, args, &r.probe, one_watch ? nullptr : &r.windows, what, one_watch == nullptr);
+	windows_seen = nullptr;
 	boxes_asked = nullptr;
 }
 
@@ -913,9 +928,12 @@ int against_main(int argc, char **argv)
 	limit.report();
 	bool ok = compare_cases(reference, candidate);
 	if (ok && random_inputs) {
+		box_watch watch(window_seen);
+		one_watch = &watch;
 		answer_boxes_here = true;
 		ok = compare_random(reference, candidate, *seed, random_inputs);
 		answer_boxes_here = false;
+		one_watch = nullptr;
 	}
 	for (std::size_t i = 0; ok && i < files.size(); i++)
 		ok = compare_file(reference, candidate, files[i], std::move(contents[i]), prefixes);

@@ -24,10 +24,12 @@ int against_main(int argc, char **argv);
 
 // Shared with the checking mode (tavro-conform.cc).
 void start_watchdog();
-// Calls fn under the probe, named `what` for the watchdog; with boxes, the
-// error boxes the call raised are read, dismissed and returned there.
+// Calls fn under the probe, named `what` for the watchdog. With
+// watch_boxes the error boxes the call raised are read and dismissed (and
+// returned in boxes, when given); without, a box_watch of the caller's must
+// be alive to do so.
 void probe_call(const void *fn, uint32_t nargs, const uint32_t *args, probe_result *r, std::vector<seen_box> *boxes,
-                const std::string &what);
+                const std::string &what, bool watch_boxes = true);
 std::string describe_fault(const probe_result &r);
 // One check towards the closing line "N passed, N failed".
 void tally(bool passed);

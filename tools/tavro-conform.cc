@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,19 +148,23 @@ struct stat_call {
 };
 
 // Calls fn under the probe, with the checker's floating-point settings put
-// back afterwards whatever the callee did to them.
+// back afterwards whatever the callee did to them. Unless told that a watch
+// of the caller's is already reading them, the call's error boxes are read
+// and dismissed by a watch of its own.
 void probe(const void *fn, uint32_t nargs, const uint32_t *args, probe_result *r, std::vector<seen_box> *boxes,
-           const std::string &what)
+           const std::string &what, bool watch_boxes = true)
 {
 	unsigned short cw;
 	__asm__ volatile("fnstcw %0" : "=m"(cw));
 	unsigned int csr = _mm_getcsr();
 	call_begins(what);
 	{
-		box_watch watch;
+		std::optional<box_watch> watch;
+		if (watch_boxes)
+			watch.emplace();
 		tavro_probe_call(fn, nargs, args, r);
-		if (boxes)
-			*boxes = watch.finish();
+		if (boxes && watch)
+			*boxes = watch->finish();
 	}
 	call_ends();
 	if (r->fault_code)
@@ -449,9 +454,9 @@ void start_watchdog()
 }
 
 void probe_call(const void *fn, uint32_t nargs, const uint32_t *args, probe_result *r, std::vector<seen_box> *boxes,
-                const std::string &what)
+                const std::string &what, bool watch_boxes)
 {
-	probe(fn, nargs, args, r, boxes, what);
+	probe(fn, nargs, args, r, boxes, what, watch_boxes);
 }
 
 std::string describe_fault(const probe_result &r)
