@@ -22,18 +22,23 @@ build: deps
 	cmake --build --preset native
 	cmake --preset win32
 	cmake --build --preset win32
+	cmake --preset win64
+	cmake --build --preset win64
 
 demo: build
 	@$(XVFB) scripts/demo
 
-# All suites run even when one fails; the Windows one runs under Wine on a
-# virtual display, with real message boxes; then the sanitizer, compiler
-# and fuzzing variants of the native one (scripts/test-variants).
+# All suites run even when one fails; the Windows ones (32- and 64-bit,
+# side by side in one Wine prefix) run under Wine on a virtual display,
+# with real message boxes; then the sanitizer, compiler and fuzzing
+# variants of the native one (scripts/test-variants); last, the README's
+# examples are run and their output compared (scripts/check-readme).
 test: build
 	@status=0; \
 	ctest --preset native -j $(JOBS) || status=1; \
-	$(XVFB) ctest --preset win32 -j $(JOBS) || status=1; \
+	$(XVFB) scripts/test-windows || status=1; \
 	JOBS=$(JOBS) scripts/test-variants || status=1; \
+	/usr/bin/python3 scripts/check-readme || status=1; \
 	exit $$status
 
 # The release archives and their checksums, in dist/.
@@ -45,6 +50,7 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench
 	@scripts/bench
+	@$(XVFB) scripts/bench-dll
 
 clean:
 	rm -rf build dist

@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include "floor.h"
 #include "tavro32.h"
 
@@ -91,6 +93,9 @@ std::string key(const std::string &what, int32_t n)
 // ratios at n = 5000.
 class collecting_reporter : public benchmark::ConsoleReporter {
 public:
+	// Colour only on a terminal: a run redirected to a file reads as text.
+	collecting_reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
 	std::map<std::string, double> fastest, median;
 	void ReportRuns(const std::vector<Run> &runs) override
 	{

@@ -1,17 +1,10 @@
 #ifndef TAVRO_BENCH_FLOOR_H
 #define TAVRO_BENCH_FLOOR_H
 
-#include <stdint.h>
+#include <cstdint>
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
+/* The two chains, over x[0 .. n-1], with the library's own arguments. */
 float float_chain(const float *x, int32_t n);
 double double_chain(const float *x, int32_t n);
-
-#ifdef __cplusplus
-}
-#endif
 
 #endif

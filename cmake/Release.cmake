@@ -5,14 +5,37 @@
 include(CMakePackageConfigHelpers)
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/tavro32.h DESTINATION include)
+# Every archive: the licence, and a sample its README's first command reads.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/samples/outcomes.txt DESTINATION .)
 install(TARGETS tavro-summary RUNTIME DESTINATION bin)
 
-if(TAVRO_WIN32)
-  set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
+if(WIN32)
+  # The two zips are laid out alike, with one README.txt written for both
+  # (README-win32.txt.in) from what differs.
+  if(TAVRO_WIN64)
+    set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+    set(TAVRO_README_BITS 64)
+    set(TAVRO_README_TRIPLET x86_64-w64-mingw32)
+    set(TAVRO_README_MACHINE x64)
+    set(TAVRO_README_CONVENTION "in the x64 calling convention, the only one on 64-bit Windows")
+    set(TAVRO_README_DEF "names and ordinals")
+    set(TAVRO_README_OTHER "32-bit hosts (32-bit Office, VB6) need tavro32-${PROJECT_VERSION}-win32.zip")
+  else()
+    set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
+    set(TAVRO_README_BITS 32)
+    set(TAVRO_README_TRIPLET i686-w64-mingw32)
+    set(TAVRO_README_MACHINE x86)
+    set(TAVRO_README_CONVENTION "__stdcall (the callee removes its arguments)")
+    set(TAVRO_README_DEF "names, ordinals and the bytes each export pops")
+    set(TAVRO_README_OTHER "64-bit hosts (64-bit Office, LabVIEW, Python) need tavro32-${PROJECT_VERSION}-win64.zip")
+  endif()
   set(TAVRO_RELEASE_FORMAT zip)
-  # bin/ holds the DLL with the programs that load it from beside them.
+  # bin/ holds the DLL with the programs that load it from beside them;
+  # lib/ both import libraries (MinGW's and Microsoft's) and the module
+  # definition they are made from.
   install(TARGETS tavro32 RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
-  install(FILES ${PROJECT_SOURCE_DIR}/src/exports/tavro32.def DESTINATION lib)
+  install(FILES ${TAVRO_DEF_FILE} ${PROJECT_BINARY_DIR}/tavro32.lib DESTINATION lib)
   if(TARGET tavro-conform)
     install(TARGETS tavro-conform RUNTIME DESTINATION bin)
   endif()
@@ -34,6 +57,9 @@ else()
     DESTINATION lib/cmake/tavro32)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/release/tavro32.pc.in
     ${PROJECT_BINARY_DIR}/release-files/tavro32.pc @ONLY)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/release/README-linux.txt.in
+    ${PROJECT_BINARY_DIR}/release-files/README.txt @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/release-files/README.txt DESTINATION .)
   install(FILES ${PROJECT_BINARY_DIR}/release-files/tavro32.pc DESTINATION lib/pkgconfig)
 endif()
 

@@ -41,11 +41,11 @@
 extern "C" {
 #endif
 
-TAVRO32_API int32_t TAVRO32_CALL MAXNUMTRIALS(void);
-TAVRO32_API void TAVRO32_CALL AVERAGE(double *result, const float *outcomes, const int32_t *count);
-TAVRO32_API void TAVRO32_CALL MIN(double *result, const float *outcomes, const int32_t *count);
-TAVRO32_API void TAVRO32_CALL MAX(double *result, const float *outcomes, const int32_t *count);
-TAVRO32_API void TAVRO32_CALL STDEV(double *result, const float *outcomes, const int32_t *count);
+TAVRO32_API int32_t TAVRO32_CALL (MAXNUMTRIALS)(void);
+TAVRO32_API void TAVRO32_CALL (AVERAGE)(double *result, const float *outcomes, const int32_t *count);
+TAVRO32_API void TAVRO32_CALL (MIN)(double *result, const float *outcomes, const int32_t *count);
+TAVRO32_API void TAVRO32_CALL (MAX)(double *result, const float *outcomes, const int32_t *count);
+TAVRO32_API void TAVRO32_CALL (STDEV)(double *result, const float *outcomes, const int32_t *count);
 
 /* Pointer types, for hosts that look the exports up at run time. */
 typedef int32_t (TAVRO32_CALL *tavro32_count_fn)(void);

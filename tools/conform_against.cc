@@ -29,16 +29,18 @@
 #include <io.h>
 
 #include "cases.h"
+#include "conform_convention.h"
 #include "guarded.h"
 #include "pe.h"
 #include "run_case.h"
 #include "tavro_api.h"
+#include "tavro_reader.h"
 #include "tavro32_version.h"
 
-namespace tavro::conform {
+namespace conform {
 namespace {
 
-enum exit_status { AGREE = 0, DIFFER = 1, BAD_USAGE = 2, BAD_LIBRARY = 3 };
+enum exit_status { AGREE = 0, DIFFER = 1, BAD_USAGE = 2, BAD_LIBRARY = 3, NO_DISPLAY = 4 };
 
 // Random inputs drawn when --random is not given; a few seconds under Wine.
 constexpr std::uint32_t DEFAULT_RANDOM = 6000;
@@ -85,7 +87,8 @@ void usage(FILE *to)
 	             "\n"
 	             "Exit status: 0 when the two DLLs agree on every call, 1 when they differ,\n"
 	             "2 for bad usage or a file that cannot be read, 3 when a DLL cannot be\n"
-	             "loaded or lacks an export.\n",
+	             "loaded, lacks an export or is for the other architecture, 4 when no\n"
+	             "message box can be shown (no display).\n",
 	             (unsigned)DEFAULT_RANDOM);
 }
 
@@ -97,101 +100,38 @@ struct file_reading {
 	std::string error; // after "tavro-conform: "; empty when the file was read
 };
 
-bool is_separator(int c)
-{
-	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',';
-}
-
-std::string bad_number(const std::string &name, long line, const std::string &text)
-{
-	constexpr std::size_t shown_length = 60;
-	std::string shown;
-	for (std::size_t i = 0; i < text.size() && i < shown_length; i++)
-		shown += (text[i] >= 0x20 && text[i] < 0x7F) ? text[i] : '?';
-	if (text.size() > shown_length)
-		shown += "...";
-	return format("%s:%ld: not a number: \"%s\"", name.c_str(), line, shown.c_str());
-}
-
-void read_text(FILE *in, const std::string &name, file_reading &r)
-{
-	std::string token;
-	long line = 1;
-	bool line_start = true;
-	for (;;) {
-		int c = std::getc(in);
-		if (c == EOF || is_separator(c)) {
-			if (!token.empty()) {
-				char *end;
-				float x = std::strtof(token.c_str(), &end);
-				if (end != token.c_str() + token.size()) {
-					r.error = bad_number(name, line, token);
-					return;
-				}
-				r.outcomes.push_back(x);
-				token.clear();
-			}
-			if (c == EOF)
-				return;
-			if (c == '\n') {
-				line++;
-				line_start = true;
-			} else if (c == ',') {
-				line_start = false;
-			}
-			continue;
-		}
-		if (line_start && c == '#') {
-			while ((c = std::getc(in)) != EOF && c != '\n')
-				;
-			if (c == EOF)
-				return;
-			line++;
-			continue;
-		}
-		line_start = false;
-		token += (char)c;
-	}
-}
-
-void read_f32(FILE *in, const std::string &name, file_reading &r)
-{
-	std::vector<unsigned char> bytes;
-	unsigned char buf[4096];
-	std::size_t got;
-	while ((got = std::fread(buf, 1, sizeof buf, in)) > 0)
-		bytes.insert(bytes.end(), buf, buf + got);
-	if (bytes.size() % 4) {
-		r.error = format("%s: %zu bytes is not a whole number of 4-byte binary32 values", name.c_str(), bytes.size());
-		return;
-	}
-	r.outcomes.resize(bytes.size() / 4);
-	std::memcpy(r.outcomes.data(), bytes.data(), bytes.size());
-}
-
-// The one place that reads a FILE ("-" is standard input).
+// The one place that reads a FILE ("-" is standard input): opened and
+// named as tavro-summary opens and names it, and read by the host library's
+// reader, which tavro-summary uses.
 file_reading read_outcomes(const std::string &file, bool f32)
 {
 	file_reading r;
-	bool is_stdin = file == "-";
-	std::string name = is_stdin ? "<stdin>" : file;
+	const bool is_stdin = file == "-";
+	const std::string name = is_stdin ? "<stdin>" : file;
 	FILE *in = stdin;
 	if (is_stdin) {
-		_setmode(_fileno(stdin), _O_BINARY);
+		_setmode(_fileno(stdin), _O_BINARY); // no end at a Ctrl-Z byte
 	} else if (!(in = std::fopen(file.c_str(), "rb"))) {
-		r.error = format("%s: cannot open: %s", file.c_str(), std::strerror(errno));
+		r.error = name + ": cannot open: " + std::strerror(errno);
 		return r;
 	}
-	if (f32)
-		read_f32(in, name, r);
-	else
-		read_text(in, name, r);
-	if (r.error.empty() && std::ferror(in))
-		r.error = format("%s: cannot read: %s", name.c_str(), std::strerror(errno));
+	std::string bytes;
+	char buf[65536];
+	std::size_t got;
+	while ((got = std::fread(buf, 1, sizeof buf, in)) > 0)
+		bytes.append(buf, got);
+	const bool unreadable = std::ferror(in);
+	if (unreadable)
+		r.error = name + ": cannot read: " + std::strerror(errno);
 	if (!is_stdin)
 		std::fclose(in);
-	if (!r.error.empty())
-		r.outcomes.clear();
+	if (unreadable)
+		return r;
+	tavro::reading read = f32 ? tavro::read_f32(bytes) : tavro::read_text(bytes);
+	if (read.error)
+		r.error = tavro::describe(*read.error, name);
+	else
+		r.outcomes = std::move(read.outcomes);
 	return r;
 }
 
@@ -267,7 +207,7 @@ std::string load(dll &d)
 	if (!d.module)
 		return format("cannot load %s: Windows error %lu", d.path.c_str(), GetLastError());
 	const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(d.module);
-	const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(reinterpret_cast<const char *>(d.module) + dos->e_lfanew);
+	const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(reinterpret_cast<const char *>(d.module) + dos->e_lfanew);
 	d.image_begin = reinterpret_cast<std::uintptr_t>(d.module);
 	d.image_end = d.image_begin + nt->OptionalHeader.SizeOfImage;
 	for (int i = 0; i < 1 + TAVRO_NSTATS; i++) {
@@ -386,7 +326,7 @@ void window_seen(const seen_box &box)
 
 box_watch *one_watch;
 
-void probe_watched(const void *fn, std::uint32_t nargs, const std::uint32_t *args, call_record &r, const std::string &what)
+void probe_watched(const void *fn, std::uintptr_t nargs, const std::uintptr_t *args, call_record &r, const std::string &what)
 {
 	boxes_asked = &r.asked;
 	windows_seen = &r.windows;
@@ -411,8 +351,7 @@ call_record call_stat(const dll &d, int stat, const float *outcomes, std::size_t
 	r.count = count;
 	r.imports_message_box = d.imports_message_box;
 	float *copy = buffer.copy(outcomes, length);
-	std::uint32_t args[3] = {(std::uint32_t)(std::uintptr_t)&r.slots[1], (std::uint32_t)(std::uintptr_t)copy,
-	                         (std::uint32_t)(std::uintptr_t)&r.count};
+	std::uintptr_t args[3] = {(std::uintptr_t)&r.slots[1], (std::uintptr_t)copy, (std::uintptr_t)&r.count};
 	probe_watched(d.fn[1 + stat], 3, args, r, what + " in the " + d.role);
 	r.outcomes_changed = length && std::memcmp(copy, outcomes, length * sizeof *outcomes) != 0;
 	return r;
@@ -445,8 +384,8 @@ bool same_call(const call_record &a, const call_record &b, bool function_value)
 		return a.probe.fault_code == b.probe.fault_code;
 	const probe_result &p = a.probe, &q = b.probe;
 	return a.slots[0] == b.slots[0] && a.slots[1] == b.slots[1] && a.slots[2] == b.slots[2] && a.count == b.count &&
-	       a.outcomes_changed == b.outcomes_changed && (!function_value || p.eax == q.eax) && p.stack_delta == q.stack_delta &&
-	       p.ebx == q.ebx && p.esi == q.esi && p.edi == q.edi && p.ebp == q.ebp && p.fpucw_after == q.fpucw_after &&
+	       a.outcomes_changed == b.outcomes_changed && (!function_value || returned(p) == returned(q)) &&
+	       convention_problems(p) == convention_problems(q) && p.fpucw_after == q.fpucw_after &&
 	       (p.mxcsr_after & MXCSR_CONTROL) == (q.mxcsr_after & MXCSR_CONTROL) && same_boxes(a, b);
 }
 
@@ -461,7 +400,7 @@ std::string side(const call_record &r, const call_record &other, bool function_v
 {
 	if (r.faulted())
 		return describe_fault(r.probe);
-	std::string s = function_value ? format("0x%08" PRIX32, r.probe.eax) : hex64(r.result());
+	std::string s = function_value ? format("0x%08" PRIX32, returned(r.probe)) : hex64(r.result());
 	if (other.faulted())
 		return s;
 	const probe_result &p = r.probe, &q = other.probe;
@@ -480,11 +419,13 @@ std::string side(const call_record &r, const call_record &other, bool function_v
 			if (b.topmost)
 				s += *b.topmost ? ", on top" : ", not on top";
 		}
-	if (p.stack_delta != q.stack_delta)
-		s += format(" leaving ESP %+d bytes from before the pushes", (int)p.stack_delta);
-	if (p.ebx != q.ebx || p.esi != q.esi || p.edi != q.edi || p.ebp != q.ebp)
-		s += format(" returning EBX 0x%08" PRIX32 " ESI 0x%08" PRIX32 " EDI 0x%08" PRIX32 " EBP 0x%08" PRIX32, p.ebx,
-		            p.esi, p.edi, p.ebp);
+	const std::vector<std::string> wrong = convention_problems(p);
+	if (wrong != convention_problems(q)) {
+		std::string all;
+		for (const std::string &w : wrong)
+			all += (all.empty() ? "" : "; ") + w;
+		s += " (" + (all.empty() ? std::string("stack and callee-saved registers kept") : all) + ")";
+	}
 	if (p.fpucw_after != q.fpucw_after)
 		s += format(" leaving the x87 control word 0x%04X", p.fpucw_after);
 	if ((p.mxcsr_after & MXCSR_CONTROL) != (q.mxcsr_after & MXCSR_CONTROL))
@@ -889,6 +830,8 @@ int against_main(int argc, char **argv)
 	std::optional<file_identity> ids[2];
 	for (int i = 0; i < 2; i++) {
 		const dll &d = i ? candidate : reference;
+		if (int refused = refuse_architecture(d.path.c_str()))
+			return refused;
 		if (!(ids[i] = identity_of(d.path))) {
 			std::fprintf(stderr, "tavro-conform: cannot load %s: Windows error %lu\n", d.path.c_str(), GetLastError());
 			return BAD_LIBRARY;
@@ -914,6 +857,11 @@ int against_main(int argc, char **argv)
 		return BAD_LIBRARY;
 	}
 	start_watchdog();
+	if (!can_show_boxes()) {
+		std::fprintf(stderr, "tavro-conform: no display, so the error boxes cannot be compared "
+		                     "(run it on a desktop, or under Wine with an X server: xvfb-run wine ...)\n");
+		return NO_DISPLAY;
+	}
 
 	if (!seed)
 		seed = picked_seed();
@@ -946,4 +894,4 @@ int against_main(int argc, char **argv)
 }
 
 
-} // namespace tavro::conform
+} // namespace conform

@@ -14,12 +14,12 @@
 #include "box_watch.h"
 #include "probe.h"
 
-namespace tavro::conform {
+namespace conform {
 
 // The whole mode: argv as main received it, with "--against" among it.
 // Exit status 0 when the two DLLs agree on every call, 1 when they differ,
-// 2 for bad usage or an unreadable file, 3 when a DLL cannot be loaded or
-// lacks an export.
+// 2 for bad usage or an unreadable file, 3 when a DLL cannot be loaded,
+// lacks an export or is for the other architecture, 4 without a display.
 int against_main(int argc, char **argv);
 
 // Shared with the checking mode (tavro-conform.cc).
@@ -28,14 +28,19 @@ void start_watchdog();
 // watch_boxes the error boxes the call raised are read and dismissed (and
 // returned in boxes, when given); without, a box_watch of the caller's must
 // be alive to do so.
-void probe_call(const void *fn, uint32_t nargs, const uint32_t *args, probe_result *r, std::vector<seen_box> *boxes,
+void probe_call(const void *fn, uintptr_t nargs, const uintptr_t *args, probe_result *r, std::vector<seen_box> *boxes,
                 const std::string &what, bool watch_boxes = true);
 std::string describe_fault(const probe_result &r);
 // One check towards the closing line "N passed, N failed".
 void tally(bool passed);
 // Prints the closing line; returns 1 when anything failed, else 0.
 int finish_run();
+// 0 for a DLL of this build's architecture (or no PE file at all); else
+// says which tavro-conform.exe it is for and returns the exit status 3.
+int refuse_architecture(const char *path);
+// Whether a message box can be shown here at all (not without a display).
+bool can_show_boxes();
 
-} // namespace tavro::conform
+} // namespace conform
 
 #endif

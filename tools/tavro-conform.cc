@@ -1,4 +1,6 @@
-// tavro-conform: checks that a 32-bit DLL keeps the tavro32 contract.
+// tavro-conform: checks that a DLL keeps the tavro32 contract. Each build
+// checks DLLs of its own architecture: the 32-bit one stdcall exports, the
+// 64-bit one x64 exports (conform_i686.cc, conform_x86_64.cc).
 //
 // Points at any tavro32.dll, reads its export directory from the file,
 // loads it and calls every export the way a Windows host does, through a
@@ -22,6 +24,7 @@
 #include "box_watch.h"
 #include "cases.h"
 #include "conform_against.h"
+#include "conform_convention.h"
 #include "guarded.h"
 #include "pe.h"
 #include "probe.h"
@@ -151,7 +154,7 @@ struct stat_call {
 // back afterwards whatever the callee did to them. Unless told that a watch
 // of the caller's is already reading them, the call's error boxes are read
 // and dismissed by a watch of its own.
-void probe(const void *fn, uint32_t nargs, const uint32_t *args, probe_result *r, std::vector<seen_box> *boxes,
+void probe(const void *fn, uintptr_t nargs, const uintptr_t *args, probe_result *r, std::vector<seen_box> *boxes,
            const std::string &what, bool watch_boxes = true)
 {
 	unsigned short cw;
@@ -177,7 +180,7 @@ stat_call call_stat_probed(const void *fn, const float *outcomes, int32_t count,
 {
 	stat_call c;
 	c.count = count;
-	uint32_t args[3] = {(uint32_t)(uintptr_t)&c.slots[1], (uint32_t)(uintptr_t)outcomes, (uint32_t)(uintptr_t)&c.count};
+	uintptr_t args[3] = {(uintptr_t)&c.slots[1], (uintptr_t)outcomes, (uintptr_t)&c.count};
 	probe(fn, 3, args, &c.probe, &c.boxes, what);
 	for (const seen_box &b : c.boxes)
 		if (IsWindow((HWND)b.window))
@@ -187,29 +190,16 @@ stat_call call_stat_probed(const void *fn, const float *outcomes, int32_t count,
 
 std::string fault_text(const probe_result &r)
 {
-	return format("a fault (exception 0x%08" PRIX32 " at 0x%08" PRIX32 ")", r.fault_code, r.fault_address);
+	return format("a fault (exception 0x%08" PRIX32 " at %s)", r.fault_code, conform::hex_address(r.fault_address).c_str());
 }
 
-// The contract every call keeps: the 12 bytes popped, the callee-saved
-// registers back, the control settings untouched.
+// The contract every call keeps: the stack as the convention leaves it, the
+// callee-saved registers back, the control settings untouched.
 void check_contract(group &g, const probe_result &r, const std::string &what)
 {
 	if (!g.check(r.fault_code == 0, what + ": " + fault_text(r)))
 		return;
-	std::vector<std::string> wrong;
-	if (r.stack_delta != 0)
-		wrong.push_back(format("ESP after the call minus ESP before the pushes %s (%+d bytes: %s)",
-		                       expected_got(hex32(0), hex32((uint32_t)r.stack_delta)).c_str(), (int)r.stack_delta,
-		                       r.stack_delta < 0 ? "the callee left its arguments: not stdcall" : "the callee popped too much"));
-	const struct {
-		const char *name;
-		uint32_t want, got;
-	} regs[] = {
-		{"EBX", PROBE_EBX, r.ebx}, {"ESI", PROBE_ESI, r.esi}, {"EDI", PROBE_EDI, r.edi}, {"EBP", PROBE_EBP, r.ebp},
-	};
-	for (const auto &reg : regs)
-		if (reg.got != reg.want)
-			wrong.push_back(format("%s not preserved, %s", reg.name, expected_got(hex32(reg.want), hex32(reg.got)).c_str()));
+	std::vector<std::string> wrong = conform::convention_problems(r);
 	if (r.fpucw_after != r.fpucw_before)
 		wrong.push_back("x87 control word changed, " + expected_got(format("0x%04X", r.fpucw_before), format("0x%04X", r.fpucw_after)));
 	if ((r.mxcsr_after & 0xFFC0u) != (r.mxcsr_before & 0xFFC0u))
@@ -276,20 +266,21 @@ bool check_lookup(const char *path, const pe_exports *file, HMODULE &module, con
 		void *by_name = (void *)GetProcAddress(module, name);
 		void *by_ordinal = (void *)GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
 		fn[i] = by_name;
-		uint32_t want = 0;
+		uintptr_t want = 0;
 		if (file)
 			for (const pe_export &x : file->named)
 				if (x.name == name)
-					want = (uint32_t)(uintptr_t)module + x.rva;
+					want = (uintptr_t)module + x.rva;
 		std::string what = format("%s (ordinal %u): ", name, ordinal);
 		if (!g.check(by_name != nullptr, what + "not found by name")) {
 			all = false;
 			continue;
 		}
-		g.check(by_ordinal == by_name, what + "by ordinal " + expected_got(hex32((uint32_t)(uintptr_t)by_name), hex32((uint32_t)(uintptr_t)by_ordinal)));
+		g.check(by_ordinal == by_name, what + "by ordinal " +
+		                                   expected_got(conform::hex_address((uintptr_t)by_name), conform::hex_address((uintptr_t)by_ordinal)));
 		if (want)
-			g.check((uint32_t)(uintptr_t)by_name == want,
-			        what + "not where the file says, " + expected_got(hex32(want), hex32((uint32_t)(uintptr_t)by_name)));
+			g.check((uintptr_t)by_name == want,
+			        what + "not where the file says, " + expected_got(conform::hex_address(want), conform::hex_address((uintptr_t)by_name)));
 	}
 	report(g);
 	return all;
@@ -297,13 +288,14 @@ bool check_lookup(const char *path, const pe_exports *file, HMODULE &module, con
 
 void check_calling_convention(const void *const fn[1 + TAVRO_NSTATS])
 {
-	group g("stdcall, registers and control settings");
+	group g(conform::convention_title);
 	{
 		probe_result r;
 		probe(fn[0], 0, nullptr, &r, nullptr, "MAXNUMTRIALS");
 		check_contract(g, r, "MAXNUMTRIALS");
 		if (r.fault_code == 0)
-			g.check(r.eax == TAVRO32_MAXNUMTRIALS, "MAXNUMTRIALS: returns " + expected_got(hex32(TAVRO32_MAXNUMTRIALS), hex32(r.eax)));
+			g.check(conform::returned(r) == TAVRO32_MAXNUMTRIALS,
+			        "MAXNUMTRIALS: returns " + expected_got(hex32(TAVRO32_MAXNUMTRIALS), hex32(conform::returned(r))));
 	}
 	// The plain path, no outcome, and over the limit; none shows a box.
 	const float outcomes[3] = {1.0f, 2.0f, 4.0f};
@@ -425,27 +417,66 @@ void check_over_limit(const void *const fn[1 + TAVRO_NSTATS])
 	report(g);
 }
 
+// Whether this process can show a message box at all: plain Wine without
+// an X server (and a Windows session without a desktop) cannot, and every
+// MessageBoxA there fails at once. One box of our own, read and dismissed.
+bool boxes_can_be_shown()
+{
+	call_begins("showing a message box of its own");
+	box_watch watch;
+	MessageBoxA(nullptr, "tavro-conform: can error boxes be shown here?", "tavro-conform", MB_OK | MB_TASKMODAL);
+	const bool shown = !watch.finish().empty();
+	call_ends();
+	return shown;
+}
+
 void usage(FILE *to)
 {
+	const int other_bits = conform::dll_bits == 32 ? 64 : 32;
 	std::fprintf(to,
 	             "usage: tavro-conform [PATH\\tavro32.dll]\n"
 	             "       tavro-conform --against REFERENCE.dll CANDIDATE.dll [OPTIONS] [FILE...]\n"
 	             "                     (compares two DLLs call by call: --against --help)\n"
-	             "Checks that a 32-bit DLL keeps the tavro32 contract: its export directory,\n"
-	             "lookup by name and ordinal, the stdcall convention with the callee-saved\n"
+	             "Checks that a %d-bit DLL keeps the tavro32 contract: its export directory,\n"
+	             "lookup by name and ordinal, the %s convention with the callee-saved\n"
 	             "registers and floating-point control settings, every case of the case table\n"
 	             "bit for bit, over-limit calls that must not read the outcomes, and the error\n"
 	             "boxes, which it reads and dismisses itself. With no PATH it checks the\n"
 	             "tavro32.dll beside it. Prints one line per group of checks, each failure\n"
 	             "with the expected and the actual bits, and ends with \"N passed, N failed\".\n"
-	             "Exit status: 0 when nothing failed, 1 when something did, 2 for bad usage.\n");
+	             "A %d-bit DLL is for the %d-bit tavro-conform.exe.\n"
+	             "Exit status: 0 when nothing failed, 1 when something did, 2 for bad usage,\n"
+	             "3 for a DLL of the other architecture, 4 when no message box can be shown\n"
+	             "(no display, as under plain wine with no X server): the error boxes cannot\n"
+	             "be checked, so nothing is.\n",
+	             conform::dll_bits, conform::convention_name, other_bits, other_bits);
+}
+
+// A DLL this process cannot load: the one line that says which
+// tavro-conform.exe checks it. Returns 0 when the file is ours to check
+// (or not a PE file at all, which the export checks then report).
+int refuse_other_architecture(const char *path)
+{
+	int bits = pe_file_bits(path);
+	if (bits == 0 || bits == conform::dll_bits)
+		return 0;
+	if (bits < 0)
+		std::fprintf(stderr, "tavro-conform: %s is a DLL for neither i386 nor x64; this tavro-conform.exe checks %d-bit DLLs\n",
+		             path, conform::dll_bits);
+	else
+		std::fprintf(stderr,
+		             "tavro-conform: %s is a %d-bit DLL and this tavro-conform.exe checks %d-bit ones: "
+		             "use the %d-bit tavro-conform.exe (tavro32-%s-win%d)\n",
+		             path, bits, conform::dll_bits, bits, TAVRO32_VERSION, bits);
+	return 3;
 }
 
 } // namespace
 
 // What the comparing mode (conform_against.cc) shares with the checks above:
-// the probe, the watchdog and the closing line.
-namespace tavro::conform {
+// the probe, the watchdog, the closing line, and the refusals of a DLL of
+// the other architecture and of a session that cannot show a box.
+namespace conform {
 
 void start_watchdog()
 {
@@ -453,7 +484,7 @@ void start_watchdog()
 	CloseHandle(CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr));
 }
 
-void probe_call(const void *fn, uint32_t nargs, const uint32_t *args, probe_result *r, std::vector<seen_box> *boxes,
+void probe_call(const void *fn, uintptr_t nargs, const uintptr_t *args, probe_result *r, std::vector<seen_box> *boxes,
                 const std::string &what, bool watch_boxes)
 {
 	probe(fn, nargs, args, r, boxes, what, watch_boxes);
@@ -474,17 +505,32 @@ int finish_run()
 	return finish();
 }
 
-} // namespace tavro::conform
+int refuse_architecture(const char *path)
+{
+	return refuse_other_architecture(path);
+}
+
+bool can_show_boxes()
+{
+	return boxes_can_be_shown();
+}
+
+} // namespace conform
 
 int main(int argc, char **argv)
 {
 	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++)
 		if (std::strcmp(argv[i], "--against") == 0)
-			return tavro::conform::against_main(argc, argv);
+			return conform::against_main(argc, argv);
 	const char *path = nullptr;
 	char beside[MAX_PATH];
 	for (int i = 1; i < argc; i++) {
-		if (std::strcmp(argv[i], "--help") == 0) {
+		const bool alone = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0;
+		if (alone && argc > 2) {
+			std::fprintf(stderr, "tavro-conform: %s takes nothing else, not \"%s\" (see tavro-conform --help)\n",
+			             argv[i], argv[i == 1 ? 2 : 1]);
+			return 2;
+		} else if (std::strcmp(argv[i], "--help") == 0) {
 			usage(stdout);
 			return 0;
 		} else if (std::strcmp(argv[i], "--version") == 0) {
@@ -493,7 +539,8 @@ int main(int argc, char **argv)
 		} else if (!path && argv[i][0] != '-') {
 			path = argv[i];
 		} else {
-			usage(stderr);
+			std::fprintf(stderr, "tavro-conform: %s %s (see tavro-conform --help)\n",
+			             argv[i][0] == '-' ? "unknown option" : "checks one DLL at a time, not also", argv[i]);
 			return 2;
 		}
 	}
@@ -512,10 +559,17 @@ int main(int argc, char **argv)
 	DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
 	if (n > 0 && n < sizeof full)
 		path = full;
+	if (int refused = refuse_other_architecture(path))
+		return refused;
 	// No Windows dialog for a DLL that is missing or will not load.
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-	tavro::conform::start_watchdog();
+	conform::start_watchdog();
 
+	if (!boxes_can_be_shown()) {
+		std::fprintf(stderr, "tavro-conform: no display, so the error-box checks cannot run "
+		                     "(run it on a desktop, or under Wine with an X server: xvfb-run wine ...)\n");
+		return 4;
+	}
 	std::printf("tavro-conform %s: %s\n", TAVRO32_VERSION, path);
 	pe_exports file;
 	bool have_file = check_file_exports(path, file);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A Python host for the native library, through ctypes.
 
-    python3 host.py [PATH/libtavro32.so]
+    python3 host.py PATH/libtavro32.so
 
 Every statistic takes three pointers: the double result, the first float
 outcome and the 32-bit count. (For tavro32.dll from a 32-bit Windows
@@ -11,7 +11,14 @@ import ctypes
 import struct
 import sys
 
-lib = ctypes.CDLL(sys.argv[1] if len(sys.argv) > 1 else "./libtavro32.so")
+if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
+    print("usage: host.py PATH/libtavro32.so", file=sys.stderr)
+    sys.exit(2)
+try:
+    lib = ctypes.CDLL(sys.argv[1])
+except OSError as error:
+    print(f"host.py: cannot load {sys.argv[1]}: {error}", file=sys.stderr)
+    sys.exit(3)
 lib.MAXNUMTRIALS.restype = ctypes.c_int32
 lib.MAXNUMTRIALS.argtypes = []
 for name in ("AVERAGE", "MIN", "MAX", "STDEV"):

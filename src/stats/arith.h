@@ -47,6 +47,21 @@ inline double widen(float x) noexcept
 	return static_cast<double>(x);
 }
 
+// Whether the plain conversion widens exactly under the caller's settings,
+// found by converting one subnormal float rather than by reading MXCSR:
+// denormals-are-zero is the only setting that makes it inexact. A loop that
+// widens every outcome can then take the plain conversion when it may.
+inline bool conversion_is_exact() noexcept
+{
+	volatile float tiny = 0x1p-149f;
+	return static_cast<double>(tiny) != 0.0;
+}
+
+inline double convert(float x) noexcept
+{
+	return static_cast<double>(x);
+}
+
 } // namespace tavro
 
 #endif

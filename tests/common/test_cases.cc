@@ -1,5 +1,6 @@
 // The case table against the library, and the limit check's paths that
 // the table cannot hold: outcome pointers that must never be read.
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -24,21 +25,19 @@ class CaseTable : public ::testing::TestWithParam<size_t> {};
 TEST_P(CaseTable, LeavesTheExpectedBitsAndBoxes)
 {
 	const tavro_case &c = tavro_cases[GetParam()];
-	guarded g;
-	ASSERT_EQ(guarded_alloc(&g, (size_t)c.length), 0);
-	tavro_case_outcomes(&c, g.outcomes);
-
+	std::vector<seen_box> boxes;
 	// The result sits between two canaries: nothing but its 8 bytes is written.
 	uint64_t slots[3] = {TAVRO_UNWRITTEN, TAVRO_UNWRITTEN, TAVRO_UNWRITTEN};
 	double *result = reinterpret_cast<double *>(&slots[1]);
 	int32_t count = c.count;
-	std::vector<seen_box> boxes;
 	{
+		guarded_array outcomes(static_cast<size_t>(c.length));
+		ASSERT_TRUE(outcomes.ok());
+		tavro_case_outcomes(&c, outcomes.data());
 		box_watch watch;
-		test_api().stat[c.stat](result, g.outcomes, &count);
+		test_api().stat[c.stat](result, outcomes.data(), &count);
 		boxes = watch.finish();
 	}
-	guarded_free(&g);
 
 	EXPECT_EQ(hex64(slots[1]), hex64(c.expect)) << tavro_stat_name(c.stat) << ": " << c.name;
 	EXPECT_EQ(slots[0], TAVRO_UNWRITTEN);
@@ -66,9 +65,9 @@ INSTANTIATE_TEST_SUITE_P(All, CaseTable, ::testing::Range<size_t>(0, tavro_case_
 TEST(GuardedArray, TheElementPastTheEndIsUnreadable)
 {
 	for (size_t n : {0u, 1u, 10u, 1024u, 5000u}) {
-		guarded g;
-		ASSERT_EQ(guarded_alloc(&g, n), 0);
-		volatile const float *past = g.outcomes + n;
+		guarded_array array(n);
+		ASSERT_TRUE(array.ok());
+		volatile const float *past = array.data() + n;
 #ifdef _WIN32
 		EXPECT_TRUE(IsBadReadPtr((const void *)past, 1)) << n << " elements";
 		if (n)
@@ -78,7 +77,6 @@ TEST(GuardedArray, TheElementPastTheEndIsUnreadable)
 		if (n)
 			EXPECT_EQ(past[-1], 0.0f);
 #endif
-		guarded_free(&g);
 	}
 }
 
@@ -115,13 +113,11 @@ INSTANTIATE_TEST_SUITE_P(EachStatistic, OverLimit, ::testing::Range(0, TAVRO_NST
 // element, is read (a value past the guarded end would fault).
 TEST(TrialLimit, FiveThousandIsWithinTheLimit)
 {
-	guarded g;
-	ASSERT_EQ(guarded_alloc(&g, 5000), 0);
-	for (int i = 0; i < 5000; i++)
-		g.outcomes[i] = 1.0f;
-	g.outcomes[4999] = 9.0f;
-	EXPECT_EQ(hex64(call_stat(test_api().stat[TAVRO_MAX], g.outcomes, 5000)), hex64(0x4022000000000000ull));
-	guarded_free(&g);
+	guarded_array outcomes(5000);
+	ASSERT_TRUE(outcomes.ok());
+	std::fill_n(outcomes.data(), 5000, 1.0f);
+	outcomes.data()[4999] = 9.0f;
+	EXPECT_EQ(hex64(call_stat(test_api().stat[TAVRO_MAX], outcomes.data(), 5000)), hex64(0x4022000000000000ull));
 }
 
 } // namespace

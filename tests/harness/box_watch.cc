@@ -84,9 +84,12 @@ struct capture {
 box_watch::box_watch(std::function<void(const seen_box &)> while_open)
 	: while_open_(std::move(while_open))
 {
-	auto *c = new capture;
 	std::fflush(stderr);
-	c->file = std::tmpfile();
+	std::FILE *file = std::tmpfile();
+	if (!file)
+		return; /* nowhere to capture to: the lines stay on standard error, unseen */
+	auto *c = new capture;
+	c->file = file;
 	c->saved_stderr = dup(STDERR_FILENO);
 	dup2(fileno(c->file), STDERR_FILENO);
 	state_ = c;
@@ -98,6 +101,8 @@ const std::vector<seen_box> &box_watch::finish()
 		return boxes_;
 	finished_ = true;
 	auto *c = static_cast<capture *>(state_);
+	if (!c)
+		return boxes_;
 	std::fflush(stderr);
 	dup2(c->saved_stderr, STDERR_FILENO);
 	close(c->saved_stderr);

@@ -7,11 +7,7 @@
 #ifndef TAVRO_FPENV_H
 #define TAVRO_FPENV_H
 
-#include <stdint.h>
-
-#ifdef __cplusplus
-extern "C" {
-#endif
+#include <cstdint>
 
 enum fp_round { FP_NEAREST, FP_TOWARD_ZERO, FP_UPWARD, FP_DOWNWARD };
 
@@ -21,16 +17,12 @@ struct fp_controls {
 	uint32_t mxcsr; /* MXCSR without its exception flags */
 };
 
-struct fp_controls fp_read(void);
-int fp_equal(struct fp_controls a, struct fp_controls b);
+fp_controls fp_read();
+bool fp_equal(fp_controls a, fp_controls b);
 
 /* Sets the rounding mode of both units; returns 0 when both read it back. */
-int fp_set_round(enum fp_round mode);
+int fp_set_round(fp_round mode);
 
-const char *fp_round_name(enum fp_round mode);
-
-#ifdef __cplusplus
-}
-#endif
+const char *fp_round_name(fp_round mode);
 
 #endif

@@ -6,11 +6,7 @@
 #ifndef TAVRO_GUARDED_H
 #define TAVRO_GUARDED_H
 
-#include <stddef.h>
-
-#ifdef __cplusplus
-extern "C" {
-#endif
+#include <cstddef>
 
 struct guarded {
 	void *base;
@@ -19,14 +15,27 @@ struct guarded {
 };
 
 /* Returns 0 and fills g, or -1 when the pages cannot be had. */
-int guarded_alloc(struct guarded *g, size_t count);
-void guarded_free(struct guarded *g);
+int guarded_alloc(guarded *g, size_t count);
+void guarded_free(guarded *g);
+
+/* The same array, given back when it goes out of scope. */
+class guarded_array {
+public:
+	explicit guarded_array(size_t count) : ok_(guarded_alloc(&g_, count) == 0) {}
+	~guarded_array() { guarded_free(&g_); }
+	guarded_array(const guarded_array &) = delete;
+	guarded_array &operator=(const guarded_array &) = delete;
+
+	/* False when the pages could not be had; data() is then null. */
+	bool ok() const { return ok_; }
+	float *data() const { return g_.outcomes; }
+
+private:
+	guarded g_ = {};
+	bool ok_;
+};
 
 /* A pointer to the start of a page that faults when read. */
-void *unreadable_page(void);
-
-#ifdef __cplusplus
-}
-#endif
+void *unreadable_page();
 
 #endif

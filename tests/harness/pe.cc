@@ -7,16 +7,65 @@
 
 namespace {
 
-const IMAGE_NT_HEADERS32 *nt_headers(const void *image)
+// What this code reads from the optional header, which PE32 and PE32+
+// (32- and 64-bit images) lay out differently.
+struct pe_view {
+	uint16_t machine;
+	uint32_t image_size;
+	uint32_t headers_size;
+	uint32_t entry;
+	uint32_t directory_count;
+	const IMAGE_DATA_DIRECTORY *directories;
+	size_t section_table; /* offset from the start of the image */
+	size_t sections;
+};
+
+// The headers of a PE32 or PE32+ image whose first `available` bytes are
+// readable; false when they are not a PE image's.
+bool view_headers(const uint8_t *base, size_t available, pe_view &v)
 {
-	auto *base = static_cast<const uint8_t *>(image);
 	auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
-	if (dos->e_magic != IMAGE_DOS_SIGNATURE)
+	if (available < sizeof *dos || dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0 ||
+	    available < (size_t)dos->e_lfanew + sizeof(IMAGE_NT_HEADERS64))
+		return false;
+	auto *nt32 = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(base + dos->e_lfanew);
+	if (nt32->Signature != IMAGE_NT_SIGNATURE)
+		return false;
+	v.machine = nt32->FileHeader.Machine;
+	v.section_table = (size_t)dos->e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt32->FileHeader.SizeOfOptionalHeader;
+	v.sections = nt32->FileHeader.NumberOfSections;
+	if (nt32->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
+		const IMAGE_OPTIONAL_HEADER32 &o = nt32->OptionalHeader;
+		v.image_size = o.SizeOfImage;
+		v.headers_size = o.SizeOfHeaders;
+		v.entry = o.AddressOfEntryPoint;
+		v.directory_count = o.NumberOfRvaAndSizes;
+		v.directories = o.DataDirectory;
+		return true;
+	}
+	if (nt32->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+		const IMAGE_OPTIONAL_HEADER64 &o = reinterpret_cast<const IMAGE_NT_HEADERS64 *>(nt32)->OptionalHeader;
+		v.image_size = o.SizeOfImage;
+		v.headers_size = o.SizeOfHeaders;
+		v.entry = o.AddressOfEntryPoint;
+		v.directory_count = o.NumberOfRvaAndSizes;
+		v.directories = o.DataDirectory;
+		return true;
+	}
+	return false;
+}
+
+// A loaded image's headers: the headers are mapped, at least a page of them.
+bool view_loaded(const void *image, pe_view &v)
+{
+	return view_headers(static_cast<const uint8_t *>(image), 4096, v);
+}
+
+const IMAGE_DATA_DIRECTORY *directory(const pe_view &v, unsigned index)
+{
+	if (v.directory_count <= index || v.directories[index].VirtualAddress == 0)
 		return nullptr;
-	auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(base + dos->e_lfanew);
-	if (nt->Signature != IMAGE_NT_SIGNATURE || nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
-		return nullptr;
-	return nt;
+	return &v.directories[index];
 }
 
 template <typename T> const T *at(const void *image, uint32_t rva)
@@ -24,12 +73,6 @@ template <typename T> const T *at(const void *image, uint32_t rva)
 	return reinterpret_cast<const T *>(static_cast<const uint8_t *>(image) + rva);
 }
 
-
-// The image's size as its headers give it; every RVA read is checked against it.
-uint32_t image_size(const IMAGE_NT_HEADERS32 *nt)
-{
-	return nt->OptionalHeader.SizeOfImage;
-}
 
 bool in_image(uint32_t size, uint32_t rva, uint64_t bytes)
 {
@@ -53,17 +96,18 @@ bool string_at(const void *image, uint32_t size, uint32_t rva, std::string &out)
 
 bool read_exports(const void *image, pe_exports &out, std::string &error)
 {
-	const IMAGE_NT_HEADERS32 *nt = nt_headers(image);
-	if (!nt) {
-		error = "not a PE32 image";
+	pe_view v;
+	if (!view_loaded(image, v)) {
+		error = "not a PE image";
 		return false;
 	}
-	uint32_t size = image_size(nt);
-	const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-	if (nt->OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_EXPORT || dir.VirtualAddress == 0) {
+	uint32_t size = v.image_size;
+	const IMAGE_DATA_DIRECTORY *found = directory(v, IMAGE_DIRECTORY_ENTRY_EXPORT);
+	if (!found) {
 		error = "no export directory";
 		return false;
 	}
+	const IMAGE_DATA_DIRECTORY &dir = *found;
 	if (!in_image(size, dir.VirtualAddress, sizeof(IMAGE_EXPORT_DIRECTORY))) {
 		error = "the export directory lies outside the image";
 		return false;
@@ -118,21 +162,15 @@ bool load_image_file(const char *path, std::vector<uint8_t> &image, std::string 
 		return false;
 	}
 
-	auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(file.data());
-	if (file.size() < sizeof(IMAGE_NT_HEADERS32) || dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0 ||
-	    file.size() - sizeof(IMAGE_NT_HEADERS32) < (size_t)dos->e_lfanew) {
+	pe_view v;
+	if (!view_headers(file.data(), file.size(), v)) {
 		error = "not a PE file";
 		return false;
 	}
-	auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(file.data() + dos->e_lfanew);
-	if (nt->Signature != IMAGE_NT_SIGNATURE || nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
-		error = "not a PE32 file";
-		return false;
-	}
-	uint32_t size = nt->OptionalHeader.SizeOfImage;
-	uint32_t headers = nt->OptionalHeader.SizeOfHeaders;
-	size_t table = (size_t)dos->e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt->FileHeader.SizeOfOptionalHeader;
-	size_t sections = nt->FileHeader.NumberOfSections;
+	uint32_t size = v.image_size;
+	uint32_t headers = v.headers_size;
+	size_t table = v.section_table;
+	size_t sections = v.sections;
 	if (size > (256u << 20) || headers > size || headers > file.size() ||
 	    table + sections * sizeof(IMAGE_SECTION_HEADER) > file.size()) {
 		error = "the PE headers do not fit the file";
@@ -158,41 +196,38 @@ bool load_image_file(const char *path, std::vector<uint8_t> &image, std::string 
 
 void *entry_point(const void *image)
 {
-	const IMAGE_NT_HEADERS32 *nt = nt_headers(image);
-	if (!nt || nt->OptionalHeader.AddressOfEntryPoint == 0)
+	pe_view v;
+	if (!view_loaded(image, v) || v.entry == 0)
 		return nullptr;
-	return const_cast<char *>(at<char>(image, nt->OptionalHeader.AddressOfEntryPoint));
+	return const_cast<char *>(at<char>(image, v.entry));
 }
 
 std::vector<std::string> imported_dlls(const void *image)
 {
 	std::vector<std::string> dlls;
-	const IMAGE_NT_HEADERS32 *nt = nt_headers(image);
-	if (!nt)
+	pe_view v;
+	const IMAGE_DATA_DIRECTORY *dir = view_loaded(image, v) ? directory(v, IMAGE_DIRECTORY_ENTRY_IMPORT) : nullptr;
+	if (!dir)
 		return dlls;
-	const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-	if (dir.VirtualAddress == 0)
-		return dlls;
-	for (auto *d = at<IMAGE_IMPORT_DESCRIPTOR>(image, dir.VirtualAddress); d->Name; d++)
+	for (auto *d = at<IMAGE_IMPORT_DESCRIPTOR>(image, dir->VirtualAddress); d->Name; d++)
 		dlls.push_back(at<char>(image, d->Name));
 	return dlls;
 }
 
 void *patch_import(void *image, const char *dll, const char *function, void *replacement)
 {
-	const IMAGE_NT_HEADERS32 *nt = nt_headers(image);
-	if (!nt)
+	// A loaded module is this process's kind: its thunks are pointer-sized.
+	pe_view v;
+	const IMAGE_DATA_DIRECTORY *dir = view_loaded(image, v) ? directory(v, IMAGE_DIRECTORY_ENTRY_IMPORT) : nullptr;
+	if (!dir)
 		return nullptr;
-	const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-	if (dir.VirtualAddress == 0)
-		return nullptr;
-	for (auto *d = at<IMAGE_IMPORT_DESCRIPTOR>(image, dir.VirtualAddress); d->Name; d++) {
+	for (auto *d = at<IMAGE_IMPORT_DESCRIPTOR>(image, dir->VirtualAddress); d->Name; d++) {
 		if (_stricmp(at<char>(image, d->Name), dll) != 0)
 			continue;
-		auto *names = at<IMAGE_THUNK_DATA32>(image, d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk);
-		auto *slots = const_cast<IMAGE_THUNK_DATA32 *>(at<IMAGE_THUNK_DATA32>(image, d->FirstThunk));
+		auto *names = at<IMAGE_THUNK_DATA>(image, d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk);
+		auto *slots = const_cast<IMAGE_THUNK_DATA *>(at<IMAGE_THUNK_DATA>(image, d->FirstThunk));
 		for (size_t i = 0; names[i].u1.AddressOfData; i++) {
-			if (IMAGE_SNAP_BY_ORDINAL32(names[i].u1.Ordinal))
+			if (IMAGE_SNAP_BY_ORDINAL(names[i].u1.Ordinal))
 				continue;
 			auto *byname = at<IMAGE_IMPORT_BY_NAME>(image, names[i].u1.AddressOfData);
 			if (std::strcmp(reinterpret_cast<const char *>(byname->Name), function) != 0)
@@ -200,10 +235,31 @@ void *patch_import(void *image, const char *dll, const char *function, void *rep
 			DWORD old;
 			VirtualProtect(&slots[i], sizeof slots[i], PAGE_READWRITE, &old);
 			void *before = reinterpret_cast<void *>(slots[i].u1.Function);
-			slots[i].u1.Function = reinterpret_cast<DWORD>(replacement);
+			slots[i].u1.Function = reinterpret_cast<uintptr_t>(replacement);
 			VirtualProtect(&slots[i], sizeof slots[i], old, &old);
 			return before;
 		}
 	}
 	return nullptr;
+}
+
+int pe_file_bits(const char *path)
+{
+	std::FILE *f = std::fopen(path, "rb");
+	if (!f)
+		return 0;
+	uint8_t head[4096] = {};
+	size_t got = std::fread(head, 1, sizeof head, f);
+	std::fclose(f);
+	pe_view v;
+	if (!view_headers(head, got, v))
+		return 0;
+	switch (v.machine) {
+	case IMAGE_FILE_MACHINE_I386:
+		return 32;
+	case IMAGE_FILE_MACHINE_AMD64:
+		return 64;
+	default:
+		return -1;
+	}
 }

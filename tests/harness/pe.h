@@ -1,5 +1,5 @@
 /*
- * Reading a 32-bit module's PE headers, loaded or as a file: its export directory, its
+ * Reading a module's PE headers (PE32 or PE32+), loaded or as a file: its export directory, its
  * entry routine, and its import address table (which a test may point at
  * a stand-in to make a system service fail or to see how it is called).
  */
@@ -28,7 +28,7 @@ struct pe_exports {
    directory. Every address in it is checked against the image's size. */
 bool read_exports(const void *image, pe_exports &out, std::string &error);
 
-/* Reads a PE32 file from disk and lays its headers and sections out at
+/* Reads a PE32 or PE32+ file from disk and lays its headers and sections out at
    their RVAs, as the loader would (without relocating or binding it), so
    that read_exports sees the file's own tables. */
 bool load_image_file(const char *path, std::vector<uint8_t> &image, std::string &error);
@@ -42,5 +42,9 @@ std::vector<std::string> imported_dlls(const void *image);
 /* Points the module's import of dll!function at replacement; returns what
    it pointed at before, or nullptr when the module does not import it. */
 void *patch_import(void *image, const char *dll, const char *function, void *replacement);
+
+/* 32 for an i386 image, 64 for an x64 one, -1 for another machine, 0 when
+   the file cannot be read or is no PE image. */
+int pe_file_bits(const char *path);
 
 #endif

@@ -2,7 +2,7 @@
                          struct probe_result *out)
 
    The call runs under an SEH frame of the probe's own: a fault that leaves
-   the callee (tavro_probe_seh in probe_seh.c) resumes at tavro_probe_recover,
+   the callee (tavro_probe_seh in probe_seh.cc) resumes at tavro_probe_recover,
    which takes the probe's frame back and reports the fault in out.        */
 	.data
 	.balign 4

@@ -168,6 +168,25 @@ std::string caption_with_module_file_name(const char *path, decltype(fake_mode) 
 	return boxes.size() == 1 ? boxes[0].caption : "<" + std::to_string(boxes.size()) + " boxes>";
 }
 
+// The caption rule as the DLL applies it to the path Windows gives it.
+TEST(ErrorBoxCaption, FollowsTheRuleForEachKindOfPath)
+{
+	const struct {
+		const char *path, *caption;
+	} cases[] = {
+		{"D:\\Apps\\Host\\RUN.EXE", "RUN.EXE"},
+		{"D:RUN.EXE", "RUN.EXE"},                  // no backslash: after the drive colon
+		{"RUN.EXE", "RUN.EXE"},                    // neither: the whole path
+		{"A:B:host.exe", "host.exe"},              // the last colon
+		{"C:\\odd:dir\\host.exe", "host.exe"}, // a backslash wins over a colon
+		{"\\\\server\\share\\host.exe", "host.exe"},
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(caption_with_module_file_name(c.path, CUT_TERMINATED), c.caption) << "path " << c.path;
+		EXPECT_EQ(caption_with_module_file_name(c.path, CUT_UNTERMINATED), c.caption) << "path " << c.path;
+	}
+}
+
 TEST(ErrorBoxCaption, FallsBackToTheLibraryNameWhenThePathIsUnknown)
 {
 	EXPECT_EQ(caption_with_module_file_name("C:\\unused.exe", FAIL), tavro::FALLBACK_CAPTION);

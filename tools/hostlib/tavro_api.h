@@ -37,7 +37,8 @@ int tavro_exe_dir(char *buf, size_t size);
 
 /* Fills buf with the library a tool loads when told none: the one beside
    the executable (a build folder, a Windows folder), else, on Linux, the
-   one in ../lib of an installed tree (bin/ beside lib/). When neither is
+   one in ../lib of an installed tree (bin/ beside lib/), named without
+   the "..". When neither is
    there, the path beside the executable, for the error to name. */
 int tavro_default_library(char *buf, size_t size);
 

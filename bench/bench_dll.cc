@@ -1,0 +1,132 @@
+// make bench for the DLLs: each statistic of the tavro32.dll beside this
+// program, called through GetProcAddress as a host calls it, against the
+// hardware floor (bench/floor.c, compiled into this program) measured in
+// the same run. Run under Wine (scripts/bench-dll). Google Benchmark is
+// not built for Windows here, so the timing is this file's own: every
+// benchmark repeated, the repetitions of all of them taken in turn, so that
+// a spell of interference does not land on every repetition of one, and
+// the fastest repetition kept; the median is printed beside it. Nothing
+// here fails on a slow result: these are measurements, not tests.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "floor.h"
+#include "tavro_api.h"
+
+namespace {
+
+const int32_t sizes[] = {10, 100, 1000, 5000};
+
+volatile double sink;
+
+struct bench {
+	std::string name;
+	int32_t n;
+	tavro32_stat_fn stat; // null for a floor
+	bool double_floor;
+	std::string floor; // the chain a statistic is measured against
+	std::vector<double> ns;
+};
+
+// One repetition: enough calls for about 20 ms, in ns per call.
+double repetition(const bench &b, const float *x)
+{
+	using clock = std::chrono::steady_clock;
+	long calls = std::max(1000L, 20000000L / (b.n + 20));
+	int32_t n = b.n;
+	double result = 0;
+	auto start = clock::now();
+	for (long i = 0; i < calls; i++) {
+		if (b.stat)
+			b.stat(&result, x, &n);
+		else if (b.double_floor)
+			result = double_chain(x, n);
+		else
+			result = float_chain(x, n);
+		sink = result;
+	}
+	std::chrono::duration<double, std::nano> took = clock::now() - start;
+	return took.count() / calls;
+}
+
+double fastest(const bench &b)
+{
+	return *std::min_element(b.ns.begin(), b.ns.end());
+}
+
+double median(bench b)
+{
+	std::sort(b.ns.begin(), b.ns.end());
+	return b.ns[b.ns.size() / 2];
+}
+
+const bench &find(const std::vector<bench> &all, const std::string &name, int32_t n)
+{
+	for (const bench &b : all)
+		if (b.name == name && b.n == n)
+			return b;
+	std::abort();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	int repetitions = argc > 1 ? std::atoi(argv[1]) : 7;
+	char path[1024];
+	tavro_default_library(path, sizeof path);
+	tavro_api api;
+	char error[512];
+	if (tavro_api_open(path, &api, error, sizeof error) != 0) {
+		std::fprintf(stderr, "bench: %s\n", error);
+		return 3;
+	}
+	std::mt19937 gen(20240605u);
+	std::uniform_real_distribution<float> dist(-100.0f, 100.0f);
+	std::vector<float> x(TAVRO32_MAXNUMTRIALS + 1);
+	for (float &f : x)
+		f = dist(gen);
+
+	std::vector<bench> all;
+	for (int32_t n : sizes) {
+		all.push_back({"float chain", n, nullptr, false, "", {}});
+		all.push_back({"double chain", n, nullptr, true, "", {}});
+		for (int s = 0; s < TAVRO_NSTATS; s++)
+			all.push_back({tavro_export_names[1 + s], n, api.stat[s], false, s == 3 ? "double chain" : "float chain", {}});
+	}
+	for (int s = 0; s < TAVRO_NSTATS; s++)
+		all.push_back({std::string(tavro_export_names[1 + s]) + " over the limit", TAVRO32_MAXNUMTRIALS + 1, api.stat[s],
+		               false, "", {}});
+	for (int r = 0; r < repetitions; r++)
+		for (bench &b : all)
+			b.ns.push_back(repetition(b, x.data()));
+
+	std::printf("%s, %d-bit, fastest of %d repetitions (median in brackets)\n\n", path, (int)(8 * sizeof(void *)),
+	            repetitions);
+	std::printf("| statistic    |    n | ns/call | ns/outcome | ratio to floor |\n");
+	std::printf("|--------------|-----:|--------:|-----------:|---------------:|\n");
+	for (int32_t n : sizes) {
+		for (const bench &b : all) {
+			if (b.n != n)
+				continue;
+			double t = fastest(b);
+			if (b.floor.empty())
+				std::printf("| %-12s | %4d | %7.1f | %10.3f |                |\n", b.name.c_str(), n, t, t / n);
+			else
+				std::printf("| %-12s | %4d | %7.1f | %10.3f | %6.3f (%5.3f) |\n", b.name.c_str(), n, t, t / n,
+				            t / fastest(find(all, b.floor, n)), median(b) / median(find(all, b.floor, n)));
+		}
+	}
+	std::printf("\nOver the limit (a count of 5001; nothing is read):");
+	for (const bench &b : all)
+		if (b.n == TAVRO32_MAXNUMTRIALS + 1)
+			std::printf(" %s %.2f ns", b.name.substr(0, b.name.find(' ')).c_str(), fastest(b));
+	std::printf("\n");
+	tavro_api_close(&api);
+	return 0;
+}

@@ -1,0 +1,25 @@
+/*
+ * The hardware floor of a bit-exact mean and standard deviation: n additions,
+ * each depending on the one before, in single and in double precision. The
+ * order of rounding is fixed, so neither the compiler (no fast maths here,
+ * as in the library) nor any implementation may reorder them; the caller
+ * keeps the sum, so none can be removed either.
+ */
+#include "floor.h"
+
+float float_chain(const float *x, int32_t n)
+{
+	float sum = 0.0f;
+	for (int32_t i = 0; i < n; i++)
+		sum = x[i] + sum;
+	return sum;
+}
+
+double double_chain(const float *x, int32_t n)
+{
+	/* The widening is off the chain, as it is in STDEV. */
+	double sum = 0.0;
+	for (int32_t i = 0; i < n; i++)
+		sum = sum + static_cast<double>(x[i]);
+	return sum;
+}

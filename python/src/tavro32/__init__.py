@@ -1,0 +1,414 @@
+"""The trial statistics of libtavro32, bit for bit, from Python.
+
+Each statistic calls the library's own export (``AVERAGE``, ``MIN``,
+``MAX``, ``STDEV``) through ctypes and returns the exact double the library
+left in its result location::
+
+    >>> import tavro32
+    >>> tavro32.average([3.0, 1.0, 2.0])
+    2.0
+
+Outcomes are binary32 values, as a host keeps them in a ``float`` array:
+
+- a numpy ``float32`` array in native byte order and C order is passed as
+  it is, without a copy; any other numpy array is converted to one
+  (``numpy.ascontiguousarray(a, dtype=numpy.float32)``), and every array is
+  read in C order, element 0 first;
+- any other object exposing a buffer of format ``'f'`` (``array.array('f')``,
+  a ``memoryview`` cast to ``'f'``, an ``mmap`` seen through one) is passed
+  without a copy when it is contiguous and writable, and copied once when
+  not;
+- any other iterable of numbers is converted once to binary32, rounding to
+  nearest (ties to even), as a host storing each value in a ``float`` does:
+  a value beyond the binary32 range becomes ``inf`` or ``-inf`` (``1e39`` is
+  ``inf``), one below it a subnormal or a signed zero. An integer (``int``,
+  numpy integers) is rounded from its exact value; anything else
+  (``float``, numpy floats, ``Fraction``, ...) from its ``float()`` value.
+
+numpy is optional: it is only used when the outcomes are a numpy array.
+
+The count defaults to the number of outcomes. An explicit ``count`` is
+passed on as the library receives it, zero, negative or above the trial
+limit included, with two exceptions that would make the library read past
+the outcomes given, both a ``ValueError`` raised before any call: a count
+within the limit that exceeds the number of outcomes, and ``minimum`` or
+``maximum`` of no outcome at all (they always read element 0). A count above
+the limit reads no outcome and gives ``OVERLIMIT_RESULT``. A count outside
+the signed 32-bit range cannot be passed at all: ``OverflowError``.
+
+Special results are told apart by their bits (a NaN never compares equal,
+not even to itself): ``is_overlimit(x)``, ``is_domain_nan(x)``, or
+``bits(x) == DOMAIN_NAN_BITS``.
+
+The domain error of ``STDEV``'s square root (fewer than two outcomes, or a
+variance made negative by cancellation) is shown by the library itself: it
+writes one line, ``CAPTION: sqrt: DOMAIN error``, to file descriptor 2 of
+the process (not through ``sys.stderr``), and then, only when the process
+has a controlling terminal, writes ``(press Enter to continue)`` to that
+terminal and waits for Enter there. A process without one (a Jupyter kernel,
+a service, a job under ``setsid``) gets the line and the call returns
+``DOMAIN_NAN`` at once.
+
+The library used is the ``libtavro32.so.1`` inside this package, loaded by
+its path; ``load(path)`` makes the module use another build.
+"""
+
+from __future__ import annotations
+
+import array
+import ctypes
+import math
+import operator
+import os
+import struct
+import sys
+from typing import Any, Iterable, Optional, SupportsFloat, SupportsIndex, Union
+
+from ._version import __version__
+
+__all__ = [
+    "DOMAIN_NAN",
+    "DOMAIN_NAN_BITS",
+    "Library",
+    "OVERLIMIT_BITS",
+    "OVERLIMIT_RESULT",
+    "average",
+    "bits",
+    "bundled_library_path",
+    "is_domain_nan",
+    "is_overlimit",
+    "load",
+    "maximum",
+    "max_trials",
+    "minimum",
+    "stdev",
+    "to_binary32",
+    "__version__",
+]
+
+#: Bit pattern of the value every statistic stores for a count above the limit.
+OVERLIMIT_BITS = 0x7FEFFFFFD7B9609A
+#: Bit pattern of the quiet NaN ``stdev`` gives after a square-root domain error.
+DOMAIN_NAN_BITS = 0x7FF8002000000000
+
+
+def _from_bits(pattern: int) -> float:
+    return struct.unpack("<d", struct.pack("<Q", pattern))[0]
+
+
+#: 1.797693e308: the decimal, not ``sys.float_info.max``; compares equal to itself.
+OVERLIMIT_RESULT: float = _from_bits(OVERLIMIT_BITS)
+#: A NaN: compare with ``is_domain_nan`` (or ``bits``), never with ``==``.
+DOMAIN_NAN: float = _from_bits(DOMAIN_NAN_BITS)
+
+_INT32_MIN = -(2**31)
+_INT32_MAX = 2**31 - 1
+_FLT_MAX = float.fromhex("0x1.fffffep127")
+_BINARY32_FORMATS = ("f", "<f", "=f", "@f") if sys.byteorder == "little" else ("f", ">f", "=f", "@f")
+
+#: What the statistics take: a numpy array, a buffer of binary32 values, or
+#: any iterable of numbers (see the module's documentation).
+Outcomes = Union[memoryview, "array.array[float]", Iterable[Union[SupportsFloat, SupportsIndex]]]
+
+
+def bits(value: float) -> int:
+    """The 64-bit pattern of a double, as an unsigned int.
+
+    ``bits(DOMAIN_NAN) == DOMAIN_NAN_BITS``; use it to compare results
+    exactly, NaN payloads and the sign of zero included.
+    """
+    return struct.unpack("<Q", struct.pack("<d", value))[0]
+
+
+def is_overlimit(value: float) -> bool:
+    """True exactly when value has the bits of ``OVERLIMIT_RESULT``."""
+    return bits(value) == OVERLIMIT_BITS
+
+
+def is_domain_nan(value: float) -> bool:
+    """True exactly when value has the bits of ``DOMAIN_NAN``.
+
+    Every domain error gives these bits; so does ``stdev`` passing on a NaN
+    outcome whose widened bits happen to be these (binary32 0x7FC00100),
+    which shows no error line.
+    """
+    return bits(value) == DOMAIN_NAN_BITS
+
+
+def _int_to_binary32(value: int) -> float:
+    """value rounded once, to nearest with ties to even, to binary32 (as a float)."""
+    magnitude = abs(value)
+    extra = magnitude.bit_length() - 24
+    if extra > 0:
+        # Keep 24 significant bits; float() of an int would round twice.
+        kept, rest = divmod(magnitude, 1 << extra)
+        half = 1 << (extra - 1)
+        if rest > half or (rest == half and kept & 1):
+            kept += 1
+        magnitude = kept << extra
+    rounded = math.inf if magnitude > _FLT_MAX else float(magnitude)
+    return -rounded if value < 0 else rounded
+
+
+def _rounded_double(index: int, value: Any) -> float:
+    if not isinstance(value, float):
+        try:
+            return _int_to_binary32(operator.index(value))
+        except TypeError:
+            pass
+        if not hasattr(type(value), "__float__"):
+            raise TypeError(f"outcome {index} is not a number: {value!r}")
+    return float(value)
+
+
+def to_binary32(values: Iterable[Any]) -> "ctypes.Array[ctypes.c_float]":
+    """values converted once to a new ctypes array of binary32.
+
+    Each value is rounded to nearest (ties to even) as a C host storing it
+    in a ``float`` does: beyond the range to ``inf``/``-inf``, below it to a
+    subnormal or a signed zero, a NaN kept quiet with its payload's leading
+    bits. An integer (``int``, ``bool``, numpy integers: anything with
+    ``__index__``) is rounded from its exact value; any other object must
+    have ``__float__`` and is rounded from that double.
+    Raises ``TypeError`` for a str, bytes or bytearray, or an element that is
+    not a number (naming its index).
+    """
+    if isinstance(values, (str, bytes, bytearray)):
+        raise TypeError(f"outcomes must be numbers, not {type(values).__name__}")
+    doubles = [value if type(value) is float else _rounded_double(index, value)
+               for index, value in enumerate(values)]
+    # ctypes stores each double with a C conversion to float: one rounding
+    # to nearest, and an infinity where the value is out of range.
+    return (ctypes.c_float * len(doubles))(*doubles)
+
+
+class _Binary32:
+    """The outcomes as the library reads them: an address, a length, and
+    whatever must stay alive while the library reads."""
+
+    __slots__ = ("address", "length", "keep")
+
+    def __init__(self, address: int, length: int, keep: object) -> None:
+        self.address = address
+        self.length = length
+        self.keep = keep
+
+
+def _numpy_binary32(outcomes: Any, np: Any) -> _Binary32:
+    with np.errstate(all="ignore"):  # out of range becomes +-inf, as in C
+        if outcomes.dtype.kind in "biuf":
+            flat = np.ascontiguousarray(outcomes, dtype=np.float32)
+        else:
+            return _sequence_binary32(outcomes.ravel().tolist())
+    return _Binary32(flat.ctypes.data, int(flat.size), flat)
+
+
+def _buffer_binary32(view: memoryview) -> _Binary32:
+    if view.format in _BINARY32_FORMATS and view.itemsize == 4:
+        length = view.nbytes // 4
+        if not view.c_contiguous:
+            view = memoryview(view.tobytes()).cast("f")
+        if view.readonly:
+            copy = (ctypes.c_float * length).from_buffer_copy(view)
+            return _Binary32(ctypes.addressof(copy), length, copy)
+        if length == 0:
+            return _sequence_binary32(())
+        shared = (ctypes.c_float * length).from_buffer(view.cast("B"))
+        return _Binary32(ctypes.addressof(shared), length, shared)
+    if view.format in ("B", "b", "c") and view.ndim == 1 and isinstance(view.obj, (bytes, bytearray)):
+        raise TypeError("outcomes are raw bytes; for binary32 data pass memoryview(data).cast('f')")
+    return _sequence_binary32(view.tolist())
+
+
+def _sequence_binary32(values: Iterable[Any]) -> _Binary32:
+    converted = to_binary32(values)
+    # The library may be handed the address of an empty array; give it a
+    # real float there, never read.
+    keep = converted if len(converted) else (ctypes.c_float * 1)()
+    return _Binary32(ctypes.addressof(keep), len(converted), keep)
+
+
+def _as_binary32(outcomes: Any) -> _Binary32:
+    np = sys.modules.get("numpy")
+    if np is not None and isinstance(outcomes, np.ndarray):
+        result = _numpy_binary32(outcomes, np)
+    elif isinstance(outcomes, (str, bytes, bytearray)):
+        raise TypeError(f"outcomes must be numbers, not {type(outcomes).__name__}")
+    else:
+        try:
+            view = memoryview(outcomes)
+        except TypeError:
+            result = _sequence_binary32(outcomes)
+        else:
+            result = _buffer_binary32(view)
+    if result.length == 0 and result.address == 0:
+        result = _sequence_binary32(())
+    return result
+
+
+def _count_of(count: Optional[int], length: int) -> int:
+    if count is None:
+        return length
+    count = operator.index(count)
+    if not _INT32_MIN <= count <= _INT32_MAX:
+        raise OverflowError(
+            f"count {count} does not fit the library's signed 32-bit count "
+            f"({_INT32_MIN} to {_INT32_MAX})")
+    return count
+
+
+_STAT_EXPORTS = ("AVERAGE", "MIN", "MAX", "STDEV")
+
+
+class Library:
+    """One loaded build of libtavro32, with the statistics as methods.
+
+    ``Library(path)`` loads the shared library at path (with ``dlopen``;
+    a bare file name is taken relative to the current folder, never looked
+    for on the library search path) and looks up its five exports; ``OSError`` if it cannot
+    be loaded, ``AttributeError`` if an export is missing. The methods are
+    those of the module: ``average``, ``minimum``, ``maximum``, ``stdev``,
+    ``max_trials``.
+    """
+
+    def __init__(self, path: Union[str, "os.PathLike[str]"]) -> None:
+        self.path = os.path.abspath(os.fspath(path))
+        self._cdll = ctypes.CDLL(self.path)
+        self._max_trials = self._cdll.MAXNUMTRIALS
+        self._max_trials.restype = ctypes.c_int32
+        self._max_trials.argtypes = []
+        self._stats = {}
+        for name in _STAT_EXPORTS:
+            fn = getattr(self._cdll, name)
+            fn.restype = None
+            fn.argtypes = [ctypes.POINTER(ctypes.c_double), ctypes.c_void_p,
+                           ctypes.POINTER(ctypes.c_int32)]
+            self._stats[name] = fn
+
+    def __repr__(self) -> str:
+        return f"tavro32.Library({self.path!r})"
+
+    def max_trials(self) -> int:
+        """The trial limit, as the library's ``MAXNUMTRIALS`` returns it (5000)."""
+        return int(self._max_trials())
+
+    def _call(self, name: str, outcomes: Outcomes, count: Optional[int]) -> float:
+        given = _as_binary32(outcomes)
+        passed = _count_of(count, given.length)
+        limit = self.max_trials()
+        if passed <= limit:
+            if passed > given.length:
+                raise ValueError(
+                    f"count {passed} exceeds the {given.length} outcomes given "
+                    f"(the library would read past them)")
+            if given.length == 0 and name in ("MIN", "MAX"):
+                raise ValueError(
+                    f"count {passed} with 0 outcomes given: {name} always reads "
+                    f"the first outcome, so pass at least one")
+        result = ctypes.c_double(0.0)
+        self._stats[name](ctypes.byref(result), given.address, ctypes.byref(ctypes.c_int32(passed)))
+        return result.value
+
+    def average(self, outcomes: Outcomes, count: Optional[int] = None) -> float:
+        """The library's ``AVERAGE``: see ``tavro32.average``."""
+        return self._call("AVERAGE", outcomes, count)
+
+    def minimum(self, outcomes: Outcomes, count: Optional[int] = None) -> float:
+        """The library's ``MIN``: see ``tavro32.minimum``."""
+        return self._call("MIN", outcomes, count)
+
+    def maximum(self, outcomes: Outcomes, count: Optional[int] = None) -> float:
+        """The library's ``MAX``: see ``tavro32.maximum``."""
+        return self._call("MAX", outcomes, count)
+
+    def stdev(self, outcomes: Outcomes, count: Optional[int] = None) -> float:
+        """The library's ``STDEV``: see ``tavro32.stdev``."""
+        return self._call("STDEV", outcomes, count)
+
+
+_library: Optional[Library] = None
+
+
+def bundled_library_path() -> str:
+    """The path of the libtavro32.so.1 that comes inside this package."""
+    return os.path.join(os.path.dirname(os.path.abspath(__file__)), "libtavro32.so.1")
+
+
+def load(path: Optional[Union[str, "os.PathLike[str]"]] = None) -> Library:
+    """Loads the build of libtavro32 at path, makes the module's functions
+    use it from now on, and returns it.
+
+    With no path, (re)loads the library that comes inside the package.
+    Raises ``OSError`` when the file cannot be loaded and ``AttributeError``
+    when it lacks one of the five exports; the module keeps the library it
+    had then.
+    """
+    global _library
+    library = Library(bundled_library_path() if path is None else path)
+    _library = library
+    return library
+
+
+def _current() -> Library:
+    return _library if _library is not None else load()
+
+
+def max_trials() -> int:
+    """The trial limit the library enforces, from its ``MAXNUMTRIALS`` (5000)."""
+    return _current().max_trials()
+
+
+def average(outcomes: Outcomes, count: Optional[int] = None) -> float:
+    """The mean as the library's ``AVERAGE`` computes it.
+
+    The outcomes are summed in binary32, rounding after every addition, and
+    the sum divided by the count in binary32; the result is that float
+    widened to a double. A count of 0 gives the default NaN (bits
+    0xFFF8000000000000), a negative count -0.0, a count above the limit
+    ``OVERLIMIT_RESULT``. Outcomes and count as described in the module's
+    documentation (``ValueError`` for a count within the limit beyond the
+    outcomes given, ``OverflowError`` for one outside 32 bits).
+    """
+    return _current().average(outcomes, count)
+
+
+def minimum(outcomes: Outcomes, count: Optional[int] = None) -> float:
+    """The smallest outcome as the library's ``MIN`` finds it, widened to a double.
+
+    Starts from element 0 (read for any count within the limit, 0 and
+    negative counts included, which then give element 0); a later outcome
+    replaces the running minimum when it is smaller or when either is a NaN,
+    and of two equal zeros the first stays. A count above the limit gives
+    ``OVERLIMIT_RESULT``. ``ValueError`` when no outcome is given (and the
+    count is within the limit), or the count exceeds the outcomes given.
+    """
+    return _current().minimum(outcomes, count)
+
+
+def maximum(outcomes: Outcomes, count: Optional[int] = None) -> float:
+    """The largest outcome as the library's ``MAX`` finds it, widened to a double.
+
+    Starts from element 0 (read for any count within the limit, 0 and
+    negative counts included, which then give element 0); a later outcome
+    replaces the running maximum only when it is larger, so a NaN there is
+    skipped and a NaN in element 0 stays. A count above the limit gives
+    ``OVERLIMIT_RESULT``. ``ValueError`` when no outcome is given (and the
+    count is within the limit), or the count exceeds the outcomes given.
+    """
+    return _current().maximum(outcomes, count)
+
+
+def stdev(outcomes: Outcomes, count: Optional[int] = None) -> float:
+    """The sample standard deviation as the library's ``STDEV`` computes it.
+
+    One pass in double over the outcomes, sqrt((n*sum(x*x) - sum(x)**2) /
+    (n*(n-1))). When the square root's argument is below zero or a NaN
+    with its sign bit set (fewer than two outcomes, cancellation below
+    zero, an infinity or a negative NaN among the outcomes) the library
+    shows its domain error (a line on
+    standard error; with a controlling terminal it also waits for Enter)
+    and the result is ``DOMAIN_NAN``. A negative count gives a signed zero,
+    a count above the limit ``OVERLIMIT_RESULT``. Outcomes and count as in
+    the module's documentation.
+    """
+    return _current().stdev(outcomes, count)

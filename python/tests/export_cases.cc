@@ -1,0 +1,72 @@
+// Prints the shared case table as JSON, for the Python package's tests:
+//
+//   {"cases": [{"name": "...", "stat": "AVERAGE", "count": 10,
+//               "outcomes": [[bits, repeat], ...], "expect": "0x...", "boxes": 0}, ...]}
+//
+// The outcomes are the case's binary32 patterns in runs of equal ones; the
+// expected result is the 64-bit pattern in hex.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "cases.h"
+
+namespace {
+
+void print_string(const char *text)
+{
+	std::putchar('"');
+	for (const char *p = text; *p; ++p) {
+		unsigned char c = static_cast<unsigned char>(*p);
+		if (c == '"' || c == '\\')
+			std::printf("\\%c", c);
+		else if (c < 0x20)
+			std::printf("\\u%04x", c);
+		else
+			std::putchar(c);
+	}
+	std::putchar('"');
+}
+
+void print_runs(const std::vector<float> &outcomes)
+{
+	std::putchar('[');
+	size_t i = 0;
+	while (i < outcomes.size()) {
+		uint32_t bits;
+		std::memcpy(&bits, &outcomes[i], sizeof bits);
+		size_t repeat = 1;
+		for (; i + repeat < outcomes.size(); ++repeat) {
+			uint32_t next;
+			std::memcpy(&next, &outcomes[i + repeat], sizeof next);
+			if (next != bits)
+				break;
+		}
+		std::printf("%s[%" PRIu32 ", %zu]", i ? ", " : "", bits, repeat);
+		i += repeat;
+	}
+	std::putchar(']');
+}
+
+} // namespace
+
+int main()
+{
+	std::printf("{\"cases\": [\n");
+	for (size_t k = 0; k < tavro_case_count; ++k) {
+		const tavro_case &c = tavro_cases[k];
+		std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 0));
+		tavro_case_outcomes(&c, outcomes.data());
+		std::printf("  {\"name\": ");
+		print_string(c.name);
+		std::printf(", \"stat\": ");
+		print_string(tavro_stat_name(c.stat));
+		std::printf(", \"count\": %" PRId32 ", \"outcomes\": ", c.count);
+		print_runs(outcomes);
+		std::printf(", \"expect\": \"0x%016" PRIX64 "\", \"boxes\": %d}%s\n",
+			c.expect, c.boxes, k + 1 < tavro_case_count ? "," : "");
+	}
+	std::printf("]}\n");
+	return std::fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,55 @@
+#include "fpenv.h"
+
+#include <array>
+#include <cfenv>
+
+namespace {
+
+struct mode {
+	int fe;            /* the <cfenv> name */
+	unsigned rc;       /* x87 control word bits 10-11 and MXCSR bits 13-14 hold the same code */
+	const char *name;
+};
+
+constexpr std::array<mode, 4> modes = {{
+	{FE_TONEAREST, 0, "to nearest"},
+	{FE_TOWARDZERO, 3, "toward zero"},
+	{FE_UPWARD, 2, "upward"},
+	{FE_DOWNWARD, 1, "downward"},
+}};
+
+} // namespace
+
+fp_controls fp_read()
+{
+	fp_controls c = {std::fegetround(), 0, 0};
+#if defined(__i386__) || defined(__x86_64__)
+	__asm__ volatile("fnstcw %0" : "=m"(c.x87));
+	__asm__ volatile("stmxcsr %0" : "=m"(c.mxcsr));
+	c.mxcsr &= ~0x3Fu;
+#endif
+	return c;
+}
+
+bool fp_equal(fp_controls a, fp_controls b)
+{
+	return a.round == b.round && a.x87 == b.x87 && a.mxcsr == b.mxcsr;
+}
+
+int fp_set_round(fp_round mode)
+{
+	const auto &m = modes[mode];
+	if (std::fesetround(m.fe) != 0)
+		return -1;
+	fp_controls c = fp_read();
+#if defined(__i386__) || defined(__x86_64__)
+	if (((c.x87 >> 10) & 3u) != m.rc || ((c.mxcsr >> 13) & 3u) != m.rc)
+		return -1;
+#endif
+	return c.round == m.fe ? 0 : -1;
+}
+
+const char *fp_round_name(fp_round mode)
+{
+	return modes[mode].name;
+}

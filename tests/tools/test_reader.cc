@@ -1,0 +1,260 @@
+// The reader tavro-summary uses: every form a number may take, bit for bit,
+// and where text stops being a list of numbers.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tavro_reader.h"
+
+namespace {
+
+std::string hex32(std::uint32_t bits)
+{
+	char s[16];
+	std::snprintf(s, sizeof s, "0x%08" PRIX32, bits);
+	return s;
+}
+
+constexpr std::uint32_t NOT_A_NUMBER = 0xFFFFFFFFu; // no token reads as this pattern
+
+struct form {
+	const char *token;
+	std::uint32_t bits; // NOT_A_NUMBER when the token must be refused
+};
+
+// strtod's forms; a leading '+', hex, out-of-range and nan(N) are where
+// from_chars alone would differ, and are handled in the reader.
+const form forms[] = {
+	{"1", 0x3F800000}, {"-2.5e3", 0xC51C4000}, {".5", 0x3F000000}, {"5.", 0x40A00000}, {"1E1", 0x41200000},
+	{"-0", 0x80000000}, {"0", 0x00000000}, {"007", 0x40E00000},
+	{"+1", 0x3F800000}, {"+-1", NOT_A_NUMBER}, {"-+1", NOT_A_NUMBER}, {"--1", NOT_A_NUMBER}, {"++1", NOT_A_NUMBER},
+	{"+", NOT_A_NUMBER}, {"-", NOT_A_NUMBER}, {"", NOT_A_NUMBER},
+	{".", NOT_A_NUMBER}, {"1e", NOT_A_NUMBER}, {"1e+", NOT_A_NUMBER}, {"e5", NOT_A_NUMBER}, {"1x", NOT_A_NUMBER},
+	{"1.2.3", NOT_A_NUMBER}, {"x4", NOT_A_NUMBER}, {"\x1a", NOT_A_NUMBER},
+	// Rounded once, to nearest: just above and just below the midpoint after 1.
+	{"1.0000000596046447753906251", 0x3F800001}, {"1.00000005960464477539062499", 0x3F800000},
+	{"3.4028235677973366e38", 0x7F7FFFFF}, {"1.1754942e-38", 0x007FFFFF}, {"1e-45", 0x00000001}, {"7.1e-46", 0x00000001},
+	// Out of range: from_chars gives no value, the reader an infinity or a zero.
+	{"3.402823567797337e38", 0x7F800000}, {"1e39", 0x7F800000}, {"-1e39", 0xFF800000}, {"0.001e42", 0x7F800000},
+	{"1e99999999999999999999", 0x7F800000}, {"7e-46", 0x00000000}, {"1e-50", 0x00000000}, {"-1e-50", 0x80000000},
+	{"100000e-51", 0x00000000}, {"0.00001e-41", 0x00000000}, {"1e-99999999999999999999", 0x00000000},
+	// Hex: from_chars takes the digits after 0x, and must not take a sign or a word there.
+	{"0x1p-2", 0x3E800000}, {"-0x1p-2", 0xBE800000}, {"+0X.8", 0x3F000000}, {"0x1.", 0x3F800000}, {"0XAbCp0", 0x452BC000},
+	{"0x1.fffffep127", 0x7F7FFFFF}, {"0x1.ffffffp127", 0x7F800000}, {"0x10p124", 0x7F800000},
+	{"0x1p99999999999999999999", 0x7F800000}, {"-0x1p-150", 0x80000000}, {"0x0.0001p-99999999999", 0x00000000},
+	{"0x1p-149", 0x00000001}, {"0x1.000001p-150", 0x00000001}, // glibc's strtof gives 0 here; 2^-149 is nearest
+	{"0x1.fffffep-127", 0x00800000}, {"0x1.000003", 0x3F800002},
+	{"0x", NOT_A_NUMBER}, {"0x-1", NOT_A_NUMBER}, {"0x+1", NOT_A_NUMBER}, {"0xinf", NOT_A_NUMBER}, {"0xnan", NOT_A_NUMBER},
+	{"0x1p+2", 0x40800000}, {"0x1P-+2", NOT_A_NUMBER}, {"0x1p+-2", NOT_A_NUMBER}, {"0x1p--2", NOT_A_NUMBER},
+	{"0x1p", NOT_A_NUMBER}, {"0x.p1", NOT_A_NUMBER}, {"0x1g", NOT_A_NUMBER}, {"0x0x1", NOT_A_NUMBER},
+	{"inf", 0x7F800000}, {"-Infinity", 0xFF800000}, {"INFINITY", 0x7F800000}, {"+inf", 0x7F800000},
+	{"infin", NOT_A_NUMBER}, {"infinityx", NOT_A_NUMBER}, {"in", NOT_A_NUMBER},
+	// nan(N): N's low 22 bits, read as a C constant; anything else the default NaN.
+	{"nan", 0x7FC00000}, {"-nan", 0xFFC00000}, {"NaN", 0x7FC00000}, {"+NAN", 0x7FC00000},
+	{"nan(123)", 0x7FC0007B}, {"NaN(0x123)", 0x7FC00123}, {"nan(0123)", 0x7FC00053}, {"-nan(1)", 0xFFC00001},
+	{"nan(0x7FFFFFFF)", 0x7FFFFFFF}, {"nan(0x400000)", 0x7FC00000}, {"nan(99999999999999999999999)", 0x7FFFFFFF},
+	{"nan(08)", 0x7FC00000}, {"nan(0x)", 0x7FC00000}, {"nan(abc_1)", 0x7FC00000}, {"nan()", 0x7FC00000}, {"nan(0)", 0x7FC00000},
+	{"nan(", NOT_A_NUMBER}, {"nan(1", NOT_A_NUMBER}, {"nan)", NOT_A_NUMBER}, {"nan(1)(2)", NOT_A_NUMBER},
+	{"nan(-1)", NOT_A_NUMBER}, {"nanx", NOT_A_NUMBER}, {"na", NOT_A_NUMBER},
+};
+
+TEST(Reader, EveryFormOfANumber)
+{
+	for (const form &f : forms) {
+		std::optional<float> x = tavro::parse_number(f.token);
+		if (f.bits == NOT_A_NUMBER) {
+			EXPECT_FALSE(x) << "\"" << f.token << "\" read as " << hex32(std::bit_cast<std::uint32_t>(*x));
+			continue;
+		}
+		ASSERT_TRUE(x) << "\"" << f.token << "\" refused";
+		EXPECT_EQ(std::bit_cast<std::uint32_t>(*x), f.bits)
+		    << "\"" << f.token << "\": expected " << hex32(f.bits) << ", got " << hex32(std::bit_cast<std::uint32_t>(*x));
+	}
+}
+
+TEST(Reader, ANulByteEndsNoNumber)
+{
+	EXPECT_FALSE(tavro::parse_number(std::string_view("1\0", 2)));
+	EXPECT_FALSE(tavro::parse_number(std::string_view("\0" "1", 2)));
+}
+
+struct text_case {
+	const char *input;
+	std::vector<std::uint32_t> outcomes;          // when it reads
+	std::optional<tavro::read_fault> fault = {};  // when it does not
+	std::size_t line = 0, field = 0;
+	const char *text = "";
+};
+
+const std::uint32_t ONE = 0x3F800000, TWO = 0x40000000, THREE = 0x40400000;
+using tavro::read_fault;
+
+const text_case texts[] = {
+	{"", {}},
+	{"1", {ONE}},
+	{"1 2\t3\r\n", {ONE, TWO, THREE}},
+	{"1,2\n3", {ONE, TWO, THREE}},
+	{"1 , 2 ,3", {ONE, TWO, THREE}},
+	// A comma that ends a line ends its last field.
+	{"1,\n2,\r\n3 , \t", {ONE, TWO, THREE}},
+	{"1,", {ONE}},
+	// Comments and blank lines, still counted as lines.
+	{"# a, b,,\n  # ,\n\n \t\n1", {ONE}},
+	{"# a\n\n1 x", {}, read_fault::not_a_number, 3, 2, "x"},
+	// A missing value: nothing between two commas, or a comma before the first number.
+	{"1,,3", {}, read_fault::empty_field, 1, 2},
+	{"1, ,3", {}, read_fault::empty_field, 1, 2},
+	{"1 2 ,\t, 3", {}, read_fault::empty_field, 1, 3},
+	{"1,,", {}, read_fault::empty_field, 1, 2},
+	{",1", {}, read_fault::leading_comma, 1, 1},
+	{",", {}, read_fault::leading_comma, 1, 1},
+	{"1 2\n\t, 3", {}, read_fault::leading_comma, 2, 1},
+	{"1\n2\n\n,", {}, read_fault::leading_comma, 4, 1},
+	// A '#' starts a comment wherever it stands, and what it hides is not read.
+	{"1 2 # note", {ONE, TWO}},
+	{"1#2\n3", {ONE, THREE}},
+	{"1, # x,,y", {ONE}},
+	{"1,#", {ONE}},
+	{"  # 1\n, # 2", {}, read_fault::leading_comma, 2, 1},
+	{"1,,# x", {}, read_fault::empty_field, 1, 2},
+	{"1 x# 2", {}, read_fault::not_a_number, 1, 2, "x"},
+	{"1 2\n3 x4 5", {}, read_fault::not_a_number, 2, 2, "x4"},
+	{"0x1p-2,inf\n-nan x", {}, read_fault::not_a_number, 2, 2, "x"},
+};
+
+TEST(Reader, LinesAndFields)
+{
+	for (const text_case &c : texts) {
+		SCOPED_TRACE(std::string("input \"") + c.input + "\"");
+		tavro::reading r = tavro::read_text(c.input);
+		if (!c.fault) {
+			ASSERT_FALSE(r.error) << tavro::describe(*r.error, "input");
+			std::vector<std::uint32_t> got;
+			for (float x : r.outcomes)
+				got.push_back(std::bit_cast<std::uint32_t>(x));
+			EXPECT_EQ(got, c.outcomes);
+			continue;
+		}
+		ASSERT_TRUE(r.error) << r.outcomes.size() << " outcomes read";
+		EXPECT_EQ(r.error->fault, *c.fault) << tavro::describe(*r.error, "input");
+		EXPECT_EQ(r.error->line, c.line);
+		EXPECT_EQ(r.error->field, c.field);
+		EXPECT_EQ(r.error->text, c.text);
+		EXPECT_TRUE(r.outcomes.empty());
+	}
+}
+
+// What Windows tools write: a UTF-8 byte-order mark (Notepad), UTF-16 with
+// its byte-order mark (PowerShell 5's `>`), each with CRLF line ends.
+struct encoded {
+	const char *name;
+	std::string bytes;
+};
+
+// The bytes a UTF-16 file holds for text, with its byte-order mark.
+std::string utf16_file(std::u16string_view text, bool big_endian)
+{
+	std::string bytes;
+	for (char16_t u : std::u16string(u"\uFEFF") + std::u16string(text)) {
+		const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+		bytes += big_endian ? high : low;
+		bytes += big_endian ? low : high;
+	}
+	return bytes;
+}
+
+const encoded encodings[] = {
+	{"UTF-8 with BOM", "\xEF\xBB\xBF# M\xC3\xA4rz\r\n1 2 # x\r\n3\r\n"},
+	{"UTF-16LE with BOM", utf16_file(u"# M\u00E4rz \U0001F600\r\n1 2 # x\r\n3\r\n", false)},
+	{"UTF-16BE with BOM", utf16_file(u"# M\u00E4rz \U0001F600\r\n1 2 # x\r\n3\r\n", true)},
+};
+
+TEST(Reader, ByteOrderMarksAndUtf16)
+{
+	for (const encoded &e : encodings) {
+		SCOPED_TRACE(e.name);
+		tavro::reading r = tavro::read_text(e.bytes);
+		ASSERT_FALSE(r.error) << tavro::describe(*r.error, "input");
+		std::vector<std::uint32_t> got;
+		for (float x : r.outcomes)
+			got.push_back(std::bit_cast<std::uint32_t>(x));
+		EXPECT_EQ(got, (std::vector<std::uint32_t>{ONE, TWO, THREE}));
+	}
+	// Errors name the line as in any text, and the field as read.
+	tavro::reading r = tavro::read_text(utf16_file(u"1\nx4", false));
+	ASSERT_TRUE(r.error);
+	EXPECT_EQ(tavro::describe(*r.error, "d.txt"), "d.txt:2: not a number: \"x4\"");
+	// A mark only counts at the very start: later it is text, and no blank.
+	r = tavro::read_text("1 \xEF\xBB\xBF" "2");
+	ASSERT_TRUE(r.error);
+	EXPECT_EQ(r.error->text, "\xEF\xBB\xBF" "2");
+	// Without a mark, UTF-16 is not guessed at: its NUL bytes are not numbers.
+	r = tavro::read_text(std::string("1\0", 2));
+	ASSERT_TRUE(r.error);
+	EXPECT_EQ(r.error->text, std::string("1\0", 2));
+}
+
+TEST(Reader, Utf16ToUtf8)
+{
+	struct conversion {
+		std::string utf16le;  // code units, little-endian
+		std::string utf8;
+	};
+	const conversion conversions[] = {
+		{std::string("A\0", 2), "A"},
+		{std::string("\xE4\0", 2), "\xC3\xA4"},                            // U+00E4
+		{std::string("\xAC\x20", 2), "\xE2\x82\xAC"},                       // U+20AC
+		{std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80"},          // U+1F600, a surrogate pair
+		{std::string("\x3D\xD8" "1\0", 4), "\xEF\xBF\xBD" "1"},             // a high surrogate alone
+		{std::string("\x00\xDE" "1\0", 4), "\xEF\xBF\xBD" "1"},             // a low surrogate alone
+		{std::string("\x3D\xD8", 2), "\xEF\xBF\xBD"},                       // a high surrogate at the end
+		{std::string("1\0" "2", 3), "1\xEF\xBF\xBD"},                        // an odd last byte
+		{std::string("\0\0", 2), std::string("\0", 1)},
+	};
+	for (const conversion &c : conversions) {
+		EXPECT_EQ(tavro::utf16_to_utf8(c.utf16le, false), c.utf8);
+		std::string big = c.utf16le;
+		for (std::size_t i = 0; i + 1 < big.size(); i += 2)
+			std::swap(big[i], big[i + 1]);
+		EXPECT_EQ(tavro::utf16_to_utf8(big, true), c.utf8);
+	}
+}
+
+TEST(Reader, Binary32LittleEndian)
+{
+	const std::string bytes("\x00\x00\x80\x3F" "\x01\x00\xC0\xFF", 8);
+	tavro::reading r = tavro::read_f32(bytes);
+	ASSERT_FALSE(r.error);
+	ASSERT_EQ(r.outcomes.size(), 2u);
+	EXPECT_EQ(std::bit_cast<std::uint32_t>(r.outcomes[0]), 0x3F800000u);
+	EXPECT_EQ(std::bit_cast<std::uint32_t>(r.outcomes[1]), 0xFFC00001u);
+
+	r = tavro::read_f32(bytes.substr(0, 7));
+	ASSERT_TRUE(r.error);
+	EXPECT_EQ(r.error->fault, tavro::read_fault::partial_value);
+	EXPECT_EQ(r.error->size, 7u);
+	EXPECT_TRUE(r.outcomes.empty());
+	EXPECT_FALSE(tavro::read_f32("").error);
+}
+
+TEST(Reader, Messages)
+{
+	auto message = [](std::string_view input) { return tavro::describe(*tavro::read_text(input).error, "d.txt"); };
+	EXPECT_EQ(message("1\n3 x4 5"), "d.txt:2: not a number: \"x4\"");
+	EXPECT_EQ(message("1\x1a"), "d.txt:1: not a number: \"1?\"");
+	EXPECT_EQ(message(std::string(61, '7') + "x"), "d.txt:1: not a number: \"" + std::string(60, '7') + "...\"");
+	EXPECT_EQ(message(std::string(59, '7') + "x"), "d.txt:1: not a number: \"" + std::string(59, '7') + "x\"");
+	EXPECT_EQ(message("1,,3"), "d.txt:1: field 2 is empty (nothing between two commas)");
+	EXPECT_EQ(message("1\n\n , 3"), "d.txt:3: field 1 is empty (the line starts with a comma)");
+	EXPECT_EQ(tavro::describe(*tavro::read_f32("1234567").error, "v.f32"),
+	          "v.f32: 7 bytes is not a whole number of 4-byte binary32 values");
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// The C interface of tavro_api.h (the harness and the tests call it from C
+// as well), written in C++.
+#include "tavro_api.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+const char *const tavro_export_names[1 + TAVRO_NSTATS] = {
+	"MAXNUMTRIALS", "AVERAGE", "MIN", "MAX", "STDEV",
+};
+
+namespace {
+
+// Copies text and its terminator into buf, when it fits.
+int copy_out(std::string_view text, char *buf, size_t size)
+{
+	if (text.size() >= size)
+		return -1;
+	text.copy(buf, text.size());
+	buf[text.size()] = '\0';
+	return 0;
+}
+
+// The directory of the running executable, with its separator.
+bool exe_dir(std::string &dir)
+{
+#ifdef _WIN32
+	std::string path(MAX_PATH, '\0');
+	for (;;) {
+		DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+		if (n == 0)
+			return false;
+		if (n < path.size()) {
+			path.resize(n);
+			break;
+		}
+		path.resize(path.size() * 2);
+	}
+	std::size_t cut = path.rfind('\\');
+#else
+	std::string path(256, '\0');
+	for (;;) {
+		ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+		if (n < 0)
+			return false;
+		if (static_cast<std::size_t>(n) < path.size()) {
+			path.resize(static_cast<std::size_t>(n));
+			break;
+		}
+		path.resize(path.size() * 2);
+	}
+	std::size_t cut = path.rfind('/');
+#endif
+	if (cut == std::string::npos)
+		return false;
+	dir = path.substr(0, cut + 1);
+	return true;
+}
+
+void *find_export(void *module, const char *name)
+{
+#ifdef _WIN32
+	return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(module), name));
+#else
+	return dlsym(module, name);
+#endif
+}
+
+} // namespace
+
+int tavro_exe_dir(char *buf, size_t size)
+{
+	std::string dir;
+	if (!exe_dir(dir))
+		return -1;
+	return copy_out(dir, buf, size);
+}
+
+int tavro_default_library(char *buf, size_t size)
+{
+	std::string dir;
+	if (!exe_dir(dir))
+		return -1;
+	std::string beside = dir + TAVRO_LIBRARY_NAME;
+#ifndef _WIN32
+	// dir/../lib, written without the "..": dir is the executable's real folder.
+	const std::size_t parent = dir.rfind('/', dir.size() - 2);
+	std::string installed = dir.substr(0, parent == std::string::npos ? 0 : parent + 1) + "lib/" TAVRO_LIBRARY_SONAME;
+	if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 && installed.size() < size)
+		return copy_out(installed, buf, size);
+#endif
+	return copy_out(beside, buf, size);
+}
+
+int tavro_api_open(const char *path, struct tavro_api *api, char *error, size_t error_size)
+{
+	*api = tavro_api{};
+#ifdef _WIN32
+	api->module = reinterpret_cast<void *>(LoadLibraryA(path));
+	if (!api->module) {
+		std::snprintf(error, error_size, "cannot load %s (Windows error %lu)", path,
+		              static_cast<unsigned long>(GetLastError()));
+		return -1;
+	}
+#else
+	api->module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+	if (!api->module) {
+		std::snprintf(error, error_size, "cannot load %s: %s", path, dlerror());
+		return -1;
+	}
+#endif
+	void *fn[1 + TAVRO_NSTATS];
+	for (int i = 0; i < 1 + TAVRO_NSTATS; i++) {
+		fn[i] = find_export(api->module, tavro_export_names[i]);
+		if (!fn[i]) {
+			std::snprintf(error, error_size, "%s does not export %s", path, tavro_export_names[i]);
+			tavro_api_close(api);
+			return -1;
+		}
+	}
+	// Function pointers from void *, as GetProcAddress and dlsym hand them out.
+	std::memcpy(&api->maxnumtrials, &fn[0], sizeof api->maxnumtrials);
+	for (int i = 0; i < TAVRO_NSTATS; i++)
+		std::memcpy(&api->stat[i], &fn[1 + i], sizeof api->stat[i]);
+	return 0;
+}
+
+void tavro_api_close(struct tavro_api *api)
+{
+	if (!api->module)
+		return;
+#ifdef _WIN32
+	FreeLibrary(static_cast<HMODULE>(api->module));
+#else
+	dlclose(api->module);
+#endif
+	api->module = nullptr;
+}

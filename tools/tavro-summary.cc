@@ -1,0 +1,380 @@
+/*
+ * tavro-summary: reads outcomes (numbers in text files, or raw binary32),
+ * loads tavro32 the way a host does and prints what each export gives for
+ * them, value and 64-bit pattern.
+ */
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <csignal>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+#include "box_watch.h"
+#include "tavro32_version.h"
+#include "tavro_api.h"
+#include "tavro_format.h"
+#include "tavro_reader.h"
+
+namespace {
+
+// Exit statuses.
+enum { BAD_INPUT = 2, BAD_LIBRARY = 3, CANNOT_WRITE = 1 };
+
+// The help names the library this copy loads when told none.
+void usage(std::FILE *to, const char *default_library)
+{
+	std::fprintf(to,
+	        "usage: tavro-summary [--json] [--f32] [--dismiss-box] [--library PATH] [FILE...]\n"
+	        "       tavro-summary --help | --version\n"
+	        "\n"
+	        "Reads outcomes from the FILEs in turn, or from standard input when there is\n"
+	        "none or a FILE is -, loads the tavro32 library the way a host does and prints\n"
+	        "the count, MAXNUMTRIALS, and what AVERAGE, MIN, MAX and STDEV give: each value\n"
+	        "as the shortest decimal that reads back to it and as its 64-bit pattern, with\n"
+	        "OVERLIMIT_RESULT and DOMAIN_NAN named where they come back.\n"
+	        "\n"
+	        "Input is text: numbers separated by blanks or by a comma, on as many lines as\n"
+	        "you like, in any form strtod reads (1, -2.5e3, 0x1p-4, inf, nan, ...). A #\n"
+	        "starts a comment to the end of its line, anywhere on it (1 2 # note). A\n"
+	        "missing number is bad input: nothing between two commas, or a comma that\n"
+	        "starts a line. A comma that ends a line ends its last number and is accepted,\n"
+	        "as spreadsheets and loops that print \"x,\" write it. Files in UTF-8 (with or\n"
+	        "without a byte-order mark) and in UTF-16 with a byte-order mark (what Windows\n"
+	        "PowerShell 5 writes with >) are read alike. Each number is rounded to single\n"
+	        "precision once, as a host storing it in a float would: beyond the float range\n"
+	        "it becomes inf or -inf, below it a subnormal or a zero.\n"
+	        "\n"
+	        "  --f32           the FILEs hold raw little-endian binary32 values instead\n"
+	        "  --json          print one JSON object instead of the table\n"
+	        "  --dismiss-box   run unattended: dismiss the library's error box at once and\n"
+	        "                  say on standard error that it was shown and what it said\n"
+	        "  --library PATH  load this library instead of the default (a name of a file\n"
+	        "                  that exists is that file; another name is looked up as the\n"
+	        "                  system looks libraries up)\n"
+	        "\n"
+	        "The default is the " TAVRO_LIBRARY_NAME " beside tavro-summary"
+#ifndef _WIN32
+	        ", else the one in\n../lib from it (an installed tree, as the release tarball unpacks)"
+#endif
+	        ".\nThis copy loads: %s\n"
+	        "\n"
+	        "More than 5000 outcomes are passed on as they are: the library answers\n"
+	        "OVERLIMIT_RESULT, and a note on standard error says so. No outcome at all is\n"
+	        "a count of 0 (with one zero in the buffer, since MIN and MAX read element 0).\n"
+	        "\n"
+	        "STDEV meets a square-root domain error with fewer than two outcomes, a\n"
+	        "variance made negative by cancellation, an inf or -inf among the outcomes, or\n"
+	        "a NaN with its sign bit set (-nan) as their first NaN; a first NaN without it\n"
+	        "is what STDEV gives, with no error. The domain error shows the library's error\n"
+	        "box, and the run waits until it is dismissed: on Windows a message box; on\n"
+	        "Linux a line on standard error that waits for Enter on the controlling\n"
+	        "terminal whenever the process has one (a pipeline started from a terminal\n"
+	        "has one too). With --dismiss-box the run never waits.\n"
+	        "\n"
+	        "Exit status: 0 done; 2 bad input or usage (the file, the line and the text or\n"
+	        "the field are named, nothing is printed on standard output); 3 the library\n"
+	        "cannot be loaded or lacks an export; 1 the output cannot be written.\n",
+	        default_library);
+}
+
+// All of a file's bytes, or an error message after "tavro-summary: ".
+bool slurp(std::FILE *in, std::string_view name, std::string &bytes, std::string &error)
+{
+	char buf[65536];
+	std::size_t got;
+	while ((got = std::fread(buf, 1, sizeof buf, in)) > 0)
+		bytes.append(buf, got);
+	if (std::ferror(in)) {
+		error = std::string(name) + ": cannot read: " + std::strerror(errno);
+		return false;
+	}
+	return true;
+}
+
+// Appends the file's outcomes; returns 0, or an exit status after saying why.
+int read_file(const char *file, bool f32, std::vector<float> &outcomes)
+{
+	// Binary mode everywhere: msvcrt's text mode would end a file at a
+	// Ctrl-Z byte and hide a stray carriage return.
+	const bool is_stdin = std::strcmp(file, "-") == 0;
+	const char *name = is_stdin ? "<stdin>" : file;
+	std::FILE *in = stdin;
+	if (is_stdin) {
+#ifdef _WIN32
+		_setmode(_fileno(stdin), _O_BINARY);
+#endif
+	} else if (!(in = std::fopen(file, "rb"))) {
+		std::fprintf(stderr, "tavro-summary: %s: cannot open: %s\n", file, std::strerror(errno));
+		return BAD_INPUT;
+	}
+	std::string bytes, error;
+	const bool read = slurp(in, name, bytes, error);
+	if (!is_stdin)
+		std::fclose(in);
+	if (!read) {
+		std::fprintf(stderr, "tavro-summary: %s\n", error.c_str());
+		return BAD_INPUT;
+	}
+	tavro::reading r = f32 ? tavro::read_f32(bytes) : tavro::read_text(bytes);
+	if (r.error) {
+		std::fprintf(stderr, "tavro-summary: %s\n", tavro::describe(*r.error, name).c_str());
+		return BAD_INPUT;
+	}
+	outcomes.insert(outcomes.end(), r.outcomes.begin(), r.outcomes.end());
+	return 0;
+}
+
+struct result {
+	const char *name;
+	std::uint64_t bits;
+};
+
+// What each statistic gives for the outcomes, with `count` as its count
+// (the outcomes hold at least one element, which MIN and MAX always read).
+std::array<result, TAVRO_NSTATS> call_stats(const tavro_api &api, std::span<const float> outcomes, std::int32_t count)
+{
+	std::array<result, TAVRO_NSTATS> results;
+	for (int s = 0; s < TAVRO_NSTATS; s++) {
+		double value;
+		api.stat[s](&value, outcomes.data(), &count);
+		results[s] = {tavro_export_names[1 + s], std::bit_cast<std::uint64_t>(value)};
+	}
+	return results;
+}
+
+#ifndef _WIN32
+// The library waits for Enter on the controlling terminal, when the process
+// has one; with --dismiss-box the process gives its terminal up before the
+// calls, so the box is its line on standard error alone, as in any process
+// without a terminal. Only a session leader's giving up hangs up its
+// foreground process group, which is then this process: it ignores that
+// SIGHUP.
+void give_up_terminal()
+{
+	const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+	if (tty < 0)
+		return; // none to give up
+	const bool leader = getsid(0) == getpid();
+	struct sigaction ignore = {}, hangup = {};
+	ignore.sa_handler = SIG_IGN;
+	if (leader)
+		sigaction(SIGHUP, &ignore, &hangup);
+	const bool given_up = ioctl(tty, TIOCNOTTY) == 0;
+	const int error = errno;
+	if (leader)
+		sigaction(SIGHUP, &hangup, nullptr);
+	close(tty);
+	if (!given_up)
+		std::fprintf(stderr, "tavro-summary: cannot give up the terminal (%s): an error box will wait for Enter\n",
+		             std::strerror(error));
+}
+#endif
+
+// call_stats with every error box the calls raise dismissed at once, and
+// told on standard error.
+std::array<result, TAVRO_NSTATS> call_stats_dismissing(const tavro_api &api, std::span<const float> outcomes,
+                                                      std::int32_t count)
+{
+#ifndef _WIN32
+	give_up_terminal();
+#endif
+	std::vector<seen_box> boxes;
+	std::array<result, TAVRO_NSTATS> results;
+	{
+		box_watch watch;
+		results = call_stats(api, outcomes, count);
+		boxes = watch.finish();
+	}
+	for (const seen_box &box : boxes)
+		std::fprintf(stderr, "tavro-summary: error box shown and dismissed: \"%s\", captioned \"%s\"\n",
+		             box.text.c_str(), box.caption.c_str());
+	if (boxes.empty() && results.back().bits == 0x7FF8002000000000ull)
+		std::fprintf(stderr, "tavro-summary: STDEV answered DOMAIN_NAN, but no error box was seen%s\n",
+#ifdef _WIN32
+		             " (no display to show it on?)"
+#else
+		             ""
+#endif
+		);
+	return results;
+}
+
+void print_table(std::int32_t count, std::int32_t limit, std::span<const result> results)
+{
+	std::printf("%-13s %d\n", "outcomes", static_cast<int>(count));
+	std::printf("%-13s %d\n", "MAXNUMTRIALS", static_cast<int>(limit));
+	for (const result &r : results) {
+		const std::string text = tavro::shortest_decimal(std::bit_cast<double>(r.bits));
+		const std::string known(tavro::result_name(r.bits));
+		std::printf("%-13s %-24s 0x%016llX%s%s\n", r.name, text.c_str(), static_cast<unsigned long long>(r.bits),
+		            known.empty() ? "" : "  ", known.c_str());
+	}
+}
+
+// JSON has no inf or nan: "value" is then null, and "text" says which.
+void print_json(std::int32_t count, std::int32_t limit, std::span<const result> results)
+{
+	std::printf("{\"outcomes\": %d, \"MAXNUMTRIALS\": %d", static_cast<int>(count), static_cast<int>(limit));
+	for (const result &r : results) {
+		const std::string text = tavro::shortest_decimal(std::bit_cast<double>(r.bits));
+		const bool finite = (r.bits & 0x7FF0000000000000ull) != 0x7FF0000000000000ull;
+		const std::string_view known = tavro::result_name(r.bits);
+		const std::string name = known.empty() ? "null" : "\"" + std::string(known) + "\"";
+		std::printf(", \"%s\": {\"value\": %s, \"text\": \"%s\", \"bits\": \"0x%016llX\", \"name\": %s}", r.name,
+		            finite ? text.c_str() : "null", text.c_str(), static_cast<unsigned long long>(r.bits), name.c_str());
+	}
+	std::printf("}\n");
+}
+
+// The library tavro-summary loads when told none, as the help shows it.
+std::string default_library()
+{
+	char path[4096];
+	if (tavro_default_library(path, sizeof path) != 0)
+		return "";
+	return path;
+}
+
+// --library NAME: a name of an existing file means that file. The loaders
+// would look a bare name up on their own (dlopen on the search path,
+// LoadLibraryA beside the program first), never in the current folder.
+std::string library_file(const char *name)
+{
+#ifdef _WIN32
+	const DWORD attributes = GetFileAttributesA(name);
+	char full[MAX_PATH];
+	const DWORD n = GetFullPathNameA(name, sizeof full, full, nullptr);
+	if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && n > 0 && n < sizeof full)
+		return full;
+#else
+	if (!std::strchr(name, '/') && access(name, F_OK) == 0)
+		return std::string("./") + name;
+#endif
+	return name;
+}
+
+int summarise(int argc, char **argv)
+{
+	std::string library;
+	bool json = false, f32 = false, dismiss_box = false, options = true;
+	std::vector<const char *> files;
+	for (int i = 1; i < argc; i++) {
+		const std::string_view a = argv[i];
+		if (options && (a == "--help" || a == "--version") && argc > 2) {
+			std::fprintf(stderr, "tavro-summary: %s takes nothing else, not \"%s\" (see tavro-summary --help)\n",
+			             argv[i], argv[i == 1 ? 2 : 1]);
+			return BAD_INPUT;
+		} else if (options && a == "--help") {
+			const std::string fallback = default_library();
+			usage(stdout, fallback.empty() ? "(its own folder cannot be found)" : fallback.c_str());
+			return 0;
+		} else if (options && a == "--version") {
+			std::printf("tavro-summary %s\n", TAVRO32_VERSION);
+			return 0;
+		} else if (options && a == "--dismiss-box") {
+			dismiss_box = true;
+		} else if (options && a == "--json") {
+			json = true;
+		} else if (options && a == "--f32") {
+			f32 = true;
+		} else if (options && a == "--library") {
+			if (i + 1 == argc || !*argv[i + 1]) {
+				std::fprintf(stderr, "tavro-summary: --library needs a PATH\n");
+				return BAD_INPUT;
+			}
+			library = library_file(argv[++i]);
+		} else if (options && a.starts_with("--library=") && a.size() > 10) {
+			library = library_file(argv[i] + 10);
+		} else if (options && a == "--") {
+			options = false;
+		} else if (options && a.size() > 1 && a[0] == '-') {
+			std::fprintf(stderr, "tavro-summary: unknown option %s (see tavro-summary --help)\n", argv[i]);
+			return BAD_INPUT;
+		} else {
+			files.push_back(argv[i]);
+		}
+	}
+	if (files.empty())
+		files.push_back("-");
+
+	std::vector<float> outcomes;
+	for (const char *file : files)
+		if (int status = read_file(file, f32, outcomes))
+			return status;
+	if (outcomes.size() > static_cast<std::size_t>(INT32_MAX)) {
+		std::fprintf(stderr, "tavro-summary: %zu outcomes is more than a 32-bit count can hold\n", outcomes.size());
+		return BAD_INPUT;
+	}
+	std::int32_t count = static_cast<std::int32_t>(outcomes.size());
+	// MIN and MAX read element 0 whatever the count: no input still gets a
+	// one-element buffer.
+	if (outcomes.empty())
+		outcomes.push_back(0.0f);
+
+	if (library.empty()) {
+		library = default_library();
+		if (library.empty()) {
+			std::fprintf(stderr, "tavro-summary: cannot find the folder tavro-summary is in, to load %s from\n",
+			             TAVRO_LIBRARY_NAME);
+			return BAD_LIBRARY;
+		}
+	}
+#ifdef _WIN32
+	// A library that will not load is reported here, not in a dialog.
+	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+#endif
+	tavro_api api;
+	char error[512];
+	if (tavro_api_open(library.c_str(), &api, error, sizeof error) != 0) {
+		std::fprintf(stderr, "tavro-summary: %s\n", error);
+		return BAD_LIBRARY;
+	}
+
+	const std::int32_t limit = api.maxnumtrials();
+	if (count > limit)
+		std::fprintf(stderr,
+		             "tavro-summary: note: %d outcomes exceed the trial limit of %d (MAXNUMTRIALS); "
+		             "the library answers OVERLIMIT_RESULT\n",
+		             static_cast<int>(count), static_cast<int>(limit));
+	const std::array<result, TAVRO_NSTATS> results =
+		dismiss_box ? call_stats_dismissing(api, outcomes, count) : call_stats(api, outcomes, count);
+	tavro_api_close(&api);
+
+	if (json)
+		print_json(count, limit, results);
+	else
+		print_table(count, limit, results);
+	if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+		std::fprintf(stderr, "tavro-summary: cannot write the output: %s\n", std::strerror(errno));
+		return CANNOT_WRITE;
+	}
+	return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	try {
+		return summarise(argc, argv);
+	} catch (const std::bad_alloc &) {
+		std::fprintf(stderr, "tavro-summary: out of memory\n");
+		return BAD_INPUT;
+	}
+}
