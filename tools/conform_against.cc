@@ -736,8 +736,7 @@ bool parse_prefixes(std::string_view text, std::vector<std::int32_t> &out)
 
 int bad_usage(const std::string &what)
 {
-	std::fprintf(stderr, "tavro-conform: %s\n", what.c_str());
-	std::fprintf(stderr, "usage: tavro-conform --against REFERENCE.dll CANDIDATE.dll [OPTIONS] [FILE...] (--against --help)\n");
+	std::fprintf(stderr, "tavro-conform: %s (see tavro-conform --against --help)\n", what.c_str());
 	return BAD_USAGE;
 }
 
