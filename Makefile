@@ -20,6 +20,8 @@ deps:
 build: deps
 	cmake --preset native
 	cmake --build --preset native
+	cmake --preset win32-x87
+	cmake --build --preset win32-x87
 	cmake --preset win32
 	cmake --build --preset win32
 	cmake --preset win64
@@ -28,11 +30,12 @@ build: deps
 demo: build
 	@$(XVFB) scripts/demo
 
-# All suites run even when one fails; the Windows ones (32- and 64-bit,
-# side by side in one Wine prefix) run under Wine on a virtual display,
-# with real message boxes; then the sanitizer, compiler and fuzzing
-# variants of the native one (scripts/test-variants); last, the README's
-# examples are run and their output compared (scripts/check-readme).
+# All suites run even when one fails; the Windows ones (the 32-bit SSE2
+# DLL, the x87 DLL for processors without SSE2 and the 64-bit DLL, side by
+# side in one Wine prefix) run under Wine on a virtual display, with real
+# message boxes; then the sanitizer, compiler and fuzzing variants of the
+# native one (scripts/test-variants); last, the README's examples are run
+# and their output compared (scripts/check-readme).
 test: build
 	@status=0; \
 	ctest --preset native -j $(JOBS) || status=1; \
@@ -51,6 +54,9 @@ bench: deps
 	cmake --build --preset bench
 	@scripts/bench
 	@$(XVFB) scripts/bench-dll
+	cmake --preset win32-x87
+	cmake --build --preset win32-x87 --target tavro32_x87_bench
+	@$(XVFB) scripts/bench-x87
 
 clean:
 	rm -rf build dist

@@ -10,6 +10,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/samples/outcomes.txt DESTINATION .)
 install(TARGETS tavro-summary RUNTIME DESTINATION bin)
 
+# The x87 DLL for processors without SSE2, built and tested in its own
+# tree (the win32-x87 preset), ships in the 32-bit archive as
+# bin/i586/tavro32.dll, out of the way of the default one in bin/.
+set(TAVRO_I586_DLL "" CACHE FILEPATH "The x87 DLL to ship as bin/i586/tavro32.dll (the win32-x87 build's)")
+
 if(WIN32)
   # The two zips are laid out alike, with one README.txt written for both
   # (README-win32.txt.in) from what differs.
@@ -23,6 +28,10 @@ if(WIN32)
     set(TAVRO_README_OTHER "32-bit hosts (32-bit Office, VB6) need tavro32-${PROJECT_VERSION}-win32.zip")
   else()
     set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
+    if(TAVRO_X87)
+      # This tree's own archive, not the one make dist ships.
+      set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32-i586-only)
+    endif()
     set(TAVRO_README_BITS 32)
     set(TAVRO_README_TRIPLET i686-w64-mingw32)
     set(TAVRO_README_MACHINE x86)
@@ -35,6 +44,9 @@ if(WIN32)
   # lib/ both import libraries (MinGW's and Microsoft's) and the module
   # definition they are made from.
   install(TARGETS tavro32 RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+  if(TAVRO_I586_DLL)
+    install(FILES ${TAVRO_I586_DLL} DESTINATION bin/i586)
+  endif()
   install(FILES ${TAVRO_DEF_FILE} ${PROJECT_BINARY_DIR}/tavro32.lib DESTINATION lib)
   if(TARGET tavro-conform)
     install(TARGETS tavro-conform RUNTIME DESTINATION bin)

@@ -519,6 +519,9 @@ bool can_show_boxes()
 
 int main(int argc, char **argv)
 {
+	// The DLL is checked as a Windows host calls it, in either mode.
+	tavro_windows_x87_default();
+
 	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++)
 		if (std::strcmp(argv[i], "--against") == 0)
 			return conform::against_main(argc, argv);

@@ -371,6 +371,8 @@ int summarise(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+	// The library is called as a Windows host calls it.
+	tavro_windows_x87_default();
 	try {
 		return summarise(argc, argv);
 	} catch (const std::bad_alloc &) {

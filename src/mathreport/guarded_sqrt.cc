@@ -1,6 +1,7 @@
 #include <bit>
 #include <cmath>
 
+#include "arith.h"
 #include "mathreport.h"
 
 namespace tavro {
@@ -21,7 +22,7 @@ double guarded_sqrt(double x) noexcept
 	}
 
 	// Correctly rounded (one instruction); +inf and +NaN pass through.
-	return std::sqrt(x);
+	return tavro::sqrt(x);
 }
 
 } // namespace tavro

@@ -23,8 +23,21 @@ inline constexpr const char FALLBACK_CAPTION[] = "tavro32.dll";
 // the error box and answered with DOMAIN_NAN.
 double guarded_sqrt(double x) noexcept;
 
-// "sqrt: DOMAIN error", composed from "%s: %s error" into message.
-void format_message(char (&message)[MESSAGE_SIZE], const char *function, const char *kind) noexcept;
+// Composes "%s: %s error" into message; format_message's caller has
+// made sure it fits.
+void compose_message(char (&message)[MESSAGE_SIZE], const char *function, const char *kind) noexcept;
+
+// "sqrt: DOMAIN error", composed from "%s: %s error" into message. The
+// pieces are the library's own literals, so the compiler checks that the
+// text and its terminator fit the buffer.
+template <std::size_t function_size, std::size_t kind_size>
+void format_message(char (&message)[MESSAGE_SIZE], const char (&function)[function_size],
+                    const char (&kind)[kind_size]) noexcept
+{
+	static_assert(function_size + kind_size + sizeof ":  error" - 2 <= MESSAGE_SIZE,
+	              "the error message does not fit its buffer");
+	compose_message(message, function, kind);
+}
 
 // The caption for an executable's path: the text after the last
 // backslash, else after the last colon, else the whole path.

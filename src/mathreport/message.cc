@@ -1,18 +1,23 @@
 #include <cstdio>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "mathreport.h"
 
 namespace tavro {
 
-void format_message(char (&message)[MESSAGE_SIZE], const char *function, const char *kind) noexcept
+void compose_message(char (&message)[MESSAGE_SIZE], const char *function, const char *kind) noexcept
 {
 #ifdef _WIN32
-	// msvcrt's own formatter: the DLL links without the C runtime's startup.
-	_snprintf(message, MESSAGE_SIZE, "%s: %s error", function, kind);
+	// USER32's own formatter, which every 32-bit Windows has: the DLL
+	// imports nothing from a C runtime. format_message has checked that
+	// the text fits.
+	wsprintfA(message, "%s: %s error", function, kind);
 #else
 	std::snprintf(message, MESSAGE_SIZE, "%s: %s error", function, kind);
 #endif
-	message[MESSAGE_SIZE - 1] = '\0';
 }
 
 } // namespace tavro

@@ -18,20 +18,33 @@
 
 #if defined(__SSE2_MATH__)
 #include "arith_sse2.h"
+#elif defined(__i386__) && !defined(__SSE_MATH__)
+#include "arith_x87.h"
+#elif defined(__i386__)
+#error "SSE maths without SSE2 mixes two units; build with -mfpmath=sse -msse2, or -mfpmath=387"
 #else
 #include "arith_generic.h"
 #endif
 
 namespace tavro {
 
-// The interface each target provides, in namespace tavro::arith:
-//   float  add(float sum, float x)     sum + x, rounded to binary32
-//   double add(double sum, double x)   sum + x, rounded to binary64
-//   double sub(double a, double b)     a - b, rounded to binary64
+// The interface each target provides, in namespace tavro::arith, each
+// result rounded once to its type before anything uses it:
+//   float  add(float sum, float x)     sum + x
+//   float  div(float a, float b)       a / b
+//   double add(double sum, double x)   sum + x
+//   double sub(double a, double b)     a - b
+//   double mul(double a, double b)     a * b
+//   double div(double a, double b)     a / b
+//   double sqrt(double x)              the square root of x
 using arith::add;
+using arith::div;
+using arith::mul;
+using arith::sqrt;
 using arith::sub;
 
-// x as binary64, exactly, whatever the caller's settings. A host that runs
+// x as binary64, exactly, whatever the caller's settings (on x87 loading
+// a float is exact and nothing treats denormals as zero). A host that runs
 // with denormals-are-zero (MXCSR's DAZ, set by -Ofast startup code) would
 // have the conversion instruction read a subnormal float as zero, so floats
 // with a zero exponent field are widened from their bits: the 23-bit

@@ -20,6 +20,26 @@ inline double sub(double a, double b) noexcept
 	return a != a ? a : a - b;
 }
 
+inline float div(float a, float b) noexcept
+{
+	return a / b;
+}
+
+inline double mul(double a, double b) noexcept
+{
+	return a * b;
+}
+
+inline double div(double a, double b) noexcept
+{
+	return a / b;
+}
+
+inline double sqrt(double x) noexcept
+{
+	return __builtin_sqrt(x);
+}
+
 } // namespace tavro::arith
 
 #endif

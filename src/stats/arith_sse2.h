@@ -31,6 +31,27 @@ inline double sub(double a, double b) noexcept
 	return a;
 }
 
+// One rounding each, with no choice of operand order to pin.
+inline float div(float a, float b) noexcept
+{
+	return a / b;
+}
+
+inline double mul(double a, double b) noexcept
+{
+	return a * b;
+}
+
+inline double div(double a, double b) noexcept
+{
+	return a / b;
+}
+
+inline double sqrt(double x) noexcept
+{
+	return __builtin_sqrt(x);
+}
+
 } // namespace tavro::arith
 
 #undef TAVRO_SSE

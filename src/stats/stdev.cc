@@ -12,14 +12,14 @@ double variance_term(const float *outcomes, std::int32_t n) noexcept
 	for (std::int32_t i = 0; i < n; i++) {
 		const double x = widen(outcomes[i]);
 		s1 = tavro::add(s1, x);
-		s2 = tavro::add(s2, x * x);
+		s2 = tavro::add(s2, tavro::mul(x, x));
 	}
 
 	// The textbook numerator, its cancellation included; never fused.
-	const double numerator = tavro::sub(static_cast<double>(n) * s2, s1 * s1);
+	const double numerator = tavro::sub(tavro::mul(static_cast<double>(n), s2), tavro::mul(s1, s1));
 	// (n - 1) * n as a 32-bit product: wraps for negative counts.
 	const auto product = static_cast<std::int32_t>((static_cast<std::uint32_t>(n) - 1u) * static_cast<std::uint32_t>(n));
-	return numerator / static_cast<double>(product);
+	return tavro::div(numerator, static_cast<double>(product));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include "box_watch.h"
 #include "cases.h"
+#include "fpenv.h"
 #include "model.h"
 #include "run_case.h"
 #include "test_api.h"
@@ -127,6 +129,7 @@ TEST(HostSettings, DenormalsAreZeroLeaveTheCaseTableAsItIs)
 	}
 }
 
+#ifndef TAVRO_TEST_X87_DLL
 TEST(HostSettings, AverageAddsUnderTheHostsDenormalsAreZero)
 {
 	const uint32_t normal = read_mxcsr() & ~(MXCSR_DAZ | MXCSR_FTZ | MXCSR_ROUND);
@@ -138,6 +141,21 @@ TEST(HostSettings, AverageAddsUnderTheHostsDenormalsAreZero)
 	EXPECT_EQ(hex64(c.bits), hex64(0));
 	EXPECT_TRUE(c.unchanged);
 }
+#else
+// The x87 DLL adds in the x87 unit, which has no denormals-are-zero mode:
+// MXCSR's DAZ changes nothing for it.
+TEST(HostSettings, X87DllAverageIgnoresMxcsrDenormalsAreZero)
+{
+	const uint32_t normal = read_mxcsr() & ~(MXCSR_DAZ | MXCSR_FTZ | MXCSR_ROUND);
+	const uint16_t x87 = read_x87();
+	const float two_tiny[] = {std::bit_cast<float>(0x00000001u), std::bit_cast<float>(0x00000001u)};
+	for (uint32_t mxcsr : {normal, normal | MXCSR_DAZ, normal | MXCSR_DAZ | MXCSR_FTZ}) {
+		settings_call c = call_with(mxcsr, x87, TAVRO_AVERAGE, two_tiny, 2);
+		EXPECT_EQ(hex64(c.bits), hex64(0x36A0000000000000ull)) << "MXCSR " << std::hex << mxcsr;
+		EXPECT_TRUE(c.unchanged);
+	}
+}
+#endif
 
 // Outcomes whose sums round at almost every step, for the rounding tests.
 std::vector<uint32_t> rounding_outcomes(int32_t n, uint32_t seed)
@@ -153,9 +171,41 @@ std::vector<uint32_t> rounding_outcomes(int32_t n, uint32_t seed)
 	return patterns;
 }
 
+// Under these settings every case of the table gives its bits and boxes,
+// and outcomes whose sums round at almost every step give the model's
+// results under the default settings.
+void expect_the_defaults_under(uint32_t mxcsr, uint16_t x87)
+{
+	const auto settings = [&] {
+		std::ostringstream text;
+		text << std::hex << ", MXCSR " << mxcsr << ", x87 control word " << x87;
+		return text.str();
+	}();
+	for (size_t i = 0; i < tavro_case_count; i++) {
+		const tavro_case &c = tavro_cases[i];
+		std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 1));
+		tavro_case_outcomes(&c, outcomes.data());
+		settings_call r = call_with(mxcsr, x87, c.stat, outcomes.data(), c.count);
+		EXPECT_EQ(hex64(r.bits), hex64(c.expect)) << c.name << settings;
+		EXPECT_EQ(r.boxes, c.boxes) << c.name << settings;
+		EXPECT_TRUE(r.unchanged) << c.name << settings;
+	}
+	for (int32_t n : {3, 77, 5000}) {
+		std::vector<uint32_t> patterns = rounding_outcomes(n, 99u + static_cast<uint32_t>(n));
+		std::vector<float> outcomes(patterns.size());
+		std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
+		for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
+			settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
+			EXPECT_EQ(hex64(r.bits), hex64(model_stat(stat, patterns.data(), n).bits))
+				<< tavro_export_names[1 + stat] << " of " << n << " outcomes" << settings;
+		}
+	}
+}
+
 // x87 rounding and precision codes: bits 10-11 and 8-9 of the control word.
 constexpr uint16_t X87_ROUND_UP = 0x0800, X87_ROUND_ZERO = 0x0C00, X87_SINGLE = 0x0000, X87_EXTENDED = 0x0300;
 
+#ifndef TAVRO_TEST_X87_DLL
 // The SSE2 builds compute in SSE registers: a host that changes only the
 // x87 control word (its rounding, or its precision as Direct3D 9 does)
 // gets the results of the default settings.
@@ -163,27 +213,8 @@ TEST(HostSettings, OnlyTheX87ControlWordChangedLeavesSse2ResultsAsTheDefaults)
 {
 	const uint32_t mxcsr = read_mxcsr();
 	const uint16_t base = read_x87() & ~0x0F00;
-	for (uint16_t x87 : {uint16_t(base | X87_ROUND_UP | X87_SINGLE), uint16_t(base | X87_ROUND_ZERO | X87_EXTENDED)}) {
-		for (size_t i = 0; i < tavro_case_count; i++) {
-			const tavro_case &c = tavro_cases[i];
-			std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 1));
-			tavro_case_outcomes(&c, outcomes.data());
-			settings_call r = call_with(mxcsr, x87, c.stat, outcomes.data(), c.count);
-			EXPECT_EQ(hex64(r.bits), hex64(c.expect)) << c.name << ", x87 control word " << std::hex << x87;
-			EXPECT_EQ(r.boxes, c.boxes) << c.name;
-			EXPECT_TRUE(r.unchanged) << c.name;
-		}
-		for (int32_t n : {3, 77, 5000}) {
-			std::vector<uint32_t> patterns = rounding_outcomes(n, 99u + static_cast<uint32_t>(n));
-			std::vector<float> outcomes(patterns.size());
-			std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
-			for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
-				settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
-				EXPECT_EQ(hex64(r.bits), hex64(model_stat(stat, patterns.data(), n).bits))
-					<< tavro_export_names[1 + stat] << " of " << n << " outcomes, x87 control word " << std::hex << x87;
-			}
-		}
-	}
+	for (uint16_t x87 : {uint16_t(base | X87_ROUND_UP | X87_SINGLE), uint16_t(base | X87_ROUND_ZERO | X87_EXTENDED)})
+		expect_the_defaults_under(mxcsr, x87);
 }
 
 // A host that changes only MXCSR's rounding gets results under that
@@ -213,6 +244,106 @@ TEST(HostSettings, OnlyMxcsrRoundingChangedIsFollowed)
 		}
 		// The mode must change some results, or this test shows nothing.
 		EXPECT_GT(differ, 0) << "MXCSR rounding " << std::hex << round;
+	}
+}
+#else
+// The x87 DLL computes in the x87 unit, under its control word: a host
+// that changes its rounding gets results under that rounding (at 53-bit
+// precision, the results the SSE2 DLL gives under the same rounding in
+// MXCSR, which the model computes in), whatever MXCSR says.
+TEST(HostSettings, X87DllFollowsTheX87Rounding)
+{
+	const uint32_t mxcsr = read_mxcsr() & ~MXCSR_ROUND;
+	const uint16_t base = static_cast<uint16_t>(FP_WINDOWS_X87 & ~0x0C00);
+	for (uint32_t round : {0x2000u, 0x4000u, 0x6000u}) {
+		// The same two-bit code in both registers.
+		const uint16_t x87 = static_cast<uint16_t>(base | (round >> 3));
+		int differ = 0;
+		for (int32_t n : {3, 77, 1000, 5000}) {
+			std::vector<uint32_t> patterns = rounding_outcomes(n, 5u * static_cast<uint32_t>(n));
+			std::vector<float> outcomes(patterns.size());
+			std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
+			for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
+				settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
+				write_mxcsr(mxcsr | round);
+				const model_result m = model_stat(stat, patterns.data(), n);
+				write_mxcsr(mxcsr);
+				const uint64_t nearest = model_stat(stat, patterns.data(), n).bits;
+				EXPECT_EQ(hex64(r.bits), hex64(m.bits))
+					<< tavro_export_names[1 + stat] << " of " << n << " outcomes, x87 control word " << std::hex << x87;
+				EXPECT_EQ(r.boxes, m.boxes);
+				EXPECT_TRUE(r.unchanged);
+				differ += m.bits != nearest;
+			}
+		}
+		EXPECT_GT(differ, 0) << "x87 control word " << std::hex << x87;
+	}
+}
+
+// MXCSR, rounding or denormals-are-zero, changes nothing on the x87 DLL:
+// the whole table and the rounding outcomes give the default results.
+TEST(HostSettings, OnlyMxcsrChangedLeavesX87DllResultsAsTheDefaults)
+{
+	const uint32_t base = read_mxcsr() & ~(MXCSR_DAZ | MXCSR_FTZ | MXCSR_ROUND);
+	for (uint32_t mxcsr : {base | 0x2000u, base | 0x4000u, base | 0x6000u, base | MXCSR_DAZ | MXCSR_FTZ})
+		expect_the_defaults_under(mxcsr, FP_WINDOWS_X87);
+}
+
+// MIN and MAX only load and compare, and AVERAGE's binary32 sums and
+// quotient come out the same at 24, 53 or 64 bits of precision: for them a
+// host's x87 precision changes nothing on the x87 DLL either.
+TEST(HostSettings, X87PrecisionLeavesTheX87DllsAverageMinAndMaxAsTheDefaults)
+{
+	const uint32_t mxcsr = read_mxcsr();
+	for (uint16_t x87 : {uint16_t(FP_WINDOWS_X87 & ~0x0300), uint16_t(FP_WINDOWS_X87 | 0x0300)}) {
+		for (int32_t n : {3, 77, 1000, 5000}) {
+			std::vector<uint32_t> patterns = rounding_outcomes(n, 11u * static_cast<uint32_t>(n));
+			std::vector<float> outcomes(patterns.size());
+			std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
+			for (int stat : {TAVRO_AVERAGE, TAVRO_MIN, TAVRO_MAX}) {
+				settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
+				EXPECT_EQ(hex64(r.bits), hex64(model_stat(stat, patterns.data(), n).bits))
+					<< tavro_export_names[1 + stat] << " of " << n << " outcomes, x87 control word " << std::hex << x87;
+				EXPECT_TRUE(r.unchanged);
+			}
+		}
+	}
+}
+#endif
+
+// A host that set its own x87 precision (Direct3D 9 sets 24 bits on its
+// threads, some Pascal runtimes 64): STDEV of 1 and 2^-53 + 2^-76, whose
+// first sum 1 + 2^-53 + 2^-76 lies just above the midpoint of two binary64
+// numbers. Rounded once it is 1 + 2^-52; rounded to 64 bits first it lands
+// on that midpoint, which then rounds to even, to 1, and the deviation is
+// sqrt(1/2). The SSE2 DLL gives the default whatever the x87 precision; the
+// x87 DLL computes at the host's precision.
+TEST(HostSettings, X87PrecisionOfTheHost)
+{
+	const float outcomes[] = {1.0f, std::bit_cast<float>(0x25000001u)};
+	ASSERT_EQ(static_cast<double>(outcomes[1]), 0x1p-53 + 0x1p-76);
+	const uint64_t once = 0x3FE6A09E667F3BCBull;  // sqrt(1/2 - 2^-52)
+	const uint64_t twice = 0x3FE6A09E667F3BCDull; // sqrt(1/2)
+	const uint32_t mxcsr = read_mxcsr();
+	struct {
+		uint16_t x87;
+		uint64_t sse2, x87_dll;
+	} const precisions[] = {
+		{uint16_t(FP_WINDOWS_X87), once, once},
+		{uint16_t(FP_WINDOWS_X87 | 0x0300), once, twice},
+		// At 24 bits the sums are 1 as well, and the root is sqrt(1/2) cut
+		// to 24 bits.
+		{uint16_t(FP_WINDOWS_X87 & ~0x0300), once, 0x3FE6A09E60000000ull},
+	};
+	ASSERT_EQ(hex64(model_stat(TAVRO_STDEV, reinterpret_cast<const uint32_t *>(outcomes), 2).bits), hex64(once));
+	for (const auto &p : precisions) {
+		settings_call r = call_with(mxcsr, p.x87, TAVRO_STDEV, outcomes, 2);
+#ifdef TAVRO_TEST_X87_DLL
+		EXPECT_EQ(hex64(r.bits), hex64(p.x87_dll)) << "x87 control word " << std::hex << p.x87;
+#else
+		EXPECT_EQ(hex64(r.bits), hex64(p.sse2)) << "x87 control word " << std::hex << p.x87;
+#endif
+		EXPECT_TRUE(r.unchanged);
 	}
 }
 

@@ -53,3 +53,11 @@ const char *fp_round_name(fp_round mode)
 {
 	return modes[mode].name;
 }
+
+void fp_windows_default()
+{
+#if defined(_WIN32) && defined(__i386__)
+	const uint16_t cw = FP_WINDOWS_X87;
+	__asm__ volatile("fldcw %0" : : "m"(cw));
+#endif
+}

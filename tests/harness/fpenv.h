@@ -25,4 +25,13 @@ int fp_set_round(fp_round mode);
 
 const char *fp_round_name(fp_round mode);
 
+/* The x87 control word Windows gives every thread: 53-bit precision, round
+   to nearest, all exceptions masked. MinGW's startup code sets 0x037F
+   (64-bit precision) instead, so a test host built with it sets this on
+   each thread that calls the library, to be the host Windows makes. */
+inline constexpr uint16_t FP_WINDOWS_X87 = 0x027F;
+
+/* Sets FP_WINDOWS_X87 on 32-bit Windows; does nothing elsewhere. */
+void fp_windows_default();
+
 #endif

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "fpenv.h"
+
+// Before any test runs, the main thread gets the control word Windows
+// would have given it (MinGW's startup code set another).
+static const bool windows_default_set = (fp_windows_default(), true);
+
 const tavro_api &test_api()
 {
 	static tavro_api api;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "fpenv.h"
 #include "run_case.h"
 #include "test_api.h"
 
@@ -61,6 +62,7 @@ workload_report workload::run(int threads, int per_thread) const
 	const tavro_api &api = test_api();
 
 	auto body = [&](int t) {
+		fp_windows_default();
 		started.fetch_add(1);
 		while (started.load() < threads)
 			std::this_thread::yield();

@@ -250,9 +250,26 @@ TEST(ErrorBoxCaption, OwnCaptionFollowsTheRule)
 	EXPECT_EQ(boxes[0].caption, want) << "path " << exe;
 }
 
-// Windows 98 and its kin (Wine told so for this program's copy named
-// tavro32_win98_tests.exe): the box is system-modal unless the calling
-// thread owns a window.
+// On the NT line a window of the calling thread changes nothing.
+TEST_F(RecordedBox, IsTaskModalWithAWindowOnTheNtLineToo)
+{
+	ASSERT_EQ(GetVersion() & 0x80000000u, 0u) << "this suite runs on the NT line";
+	HWND own = CreateWindowExA(0, "STATIC", "host window", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
+	ASSERT_NE(own, nullptr);
+	box_watch watch;
+	double result = unwritten();
+	raise_domain_error(&result);
+	const auto &boxes = watch.finish();
+	DestroyWindow(own);
+	ASSERT_EQ(boxes.size(), 1u);
+	EXPECT_EQ(last_box.owner, nullptr);
+	EXPECT_EQ(last_box.style, 0x2010u);
+	EXPECT_FALSE(boxes[0].topmost);
+}
+
+// Windows 95, 98 and ME (Wine told so for this program's copies named
+// tavro32_win95_tests.exe and so on, scripts/wine-app-versions): the box
+// is system-modal unless the calling thread owns a window.
 TEST_F(RecordedBox, Win98IsSystemModalWhenTheThreadOwnsNoWindow)
 {
 	ASSERT_NE(GetVersion() & 0x80000000u, 0u) << "run as tavro32_win98_tests.exe, which Wine reports as Windows 98";
@@ -280,6 +297,49 @@ TEST_F(RecordedBox, Win98IsTaskModalWhenTheThreadOwnsAWindow)
 	EXPECT_EQ(last_box.style, 0x2010u);
 	EXPECT_FALSE(boxes[0].topmost);
 	EXPECT_FALSE(own_enabled_while_open) << "a task-modal box disables the thread's windows";
+}
+
+// The copies of this program that run under another Windows version are
+// named for it: each checks that Wine reports that version. GetVersion is
+// what the library reads; Windows 8 and later give a program without a
+// compatibility manifest 6.2 there, so Windows 10 is told by ntdll's
+// RtlGetVersion, which reports the true version on the NT line.
+TEST(WindowsVersion, IsTheOneThisCopyIsNamedFor)
+{
+	const struct {
+		const char *name;
+		DWORD major, minor;      // from GetVersion
+		bool nine_x;
+		DWORD nt_major, nt_minor; // from RtlGetVersion, on the NT line
+	} versions[] = {
+		{"win95", 4, 0, true, 0, 0},    {"win98", 4, 10, true, 0, 0},   {"winme", 4, 90, true, 0, 0},
+		{"nt40", 4, 0, false, 4, 0},    {"win2k", 5, 0, false, 5, 0},   {"winxp", 5, 1, false, 5, 1},
+		{"win7", 6, 1, false, 6, 1},    {"win10", 6, 2, false, 10, 0},
+	};
+	char exe[MAX_PATH];
+	ASSERT_GT(GetModuleFileNameA(NULL, exe, sizeof exe), 0u);
+	std::string name(std::strrchr(exe, '\\') + 1);
+	for (const auto &v : versions) {
+		if (name != std::string("tavro32_") + v.name + "_tests.exe")
+			continue;
+		const DWORD version = GetVersion();
+		EXPECT_EQ(version & 0xFFu, v.major) << name << ": GetVersion " << std::hex << version;
+		EXPECT_EQ((version >> 8) & 0xFFu, v.minor) << name << ": GetVersion " << std::hex << version;
+		EXPECT_EQ((version & 0x80000000u) != 0, v.nine_x) << name << ": GetVersion " << std::hex << version;
+		if (!v.nine_x) {
+			using rtl_get_version = LONG(WINAPI *)(OSVERSIONINFOW *);
+			auto get = reinterpret_cast<rtl_get_version>(
+				reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion")));
+			ASSERT_NE(get, nullptr);
+			OSVERSIONINFOW info = {};
+			info.dwOSVersionInfoSize = sizeof info;
+			ASSERT_EQ(get(&info), 0);
+			EXPECT_EQ(info.dwMajorVersion, v.nt_major) << name;
+			EXPECT_EQ(info.dwMinorVersion, v.nt_minor) << name;
+		}
+		return;
+	}
+	FAIL() << name << " is not named for a Windows version";
 }
 
 } // namespace

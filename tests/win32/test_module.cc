@@ -58,8 +58,7 @@ TEST(Module, ExportDirectoryHoldsExactlyTheFiveExports)
 TEST(Module, ImportsOnlySystemDlls)
 {
 	for (const std::string &name : imported_dlls(dll())) {
-		EXPECT_TRUE(_stricmp(name.c_str(), "KERNEL32.dll") == 0 || _stricmp(name.c_str(), "USER32.dll") == 0 ||
-		            _stricmp(name.c_str(), "msvcrt.dll") == 0)
+		EXPECT_TRUE(_stricmp(name.c_str(), "KERNEL32.dll") == 0 || _stricmp(name.c_str(), "USER32.dll") == 0)
 			<< "imports from " << name;
 	}
 }

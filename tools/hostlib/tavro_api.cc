@@ -145,3 +145,11 @@ void tavro_api_close(struct tavro_api *api)
 #endif
 	api->module = nullptr;
 }
+
+void tavro_windows_x87_default(void)
+{
+#if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
+	const unsigned short windows_cw = 0x027F;
+	__asm__ volatile("fldcw %0" : : "m"(windows_cw));
+#endif
+}

@@ -42,6 +42,12 @@ int tavro_exe_dir(char *buf, size_t size);
    there, the path beside the executable, for the error to name. */
 int tavro_default_library(char *buf, size_t size);
 
+/* On Windows, sets the x87 control word Windows gives every thread (53-bit
+   precision, round to nearest, all exceptions masked), which MinGW's
+   startup code replaces with 0x037F: a tool then calls the library as a
+   Windows host does, which matters to the x87 DLL. Nothing elsewhere. */
+void tavro_windows_x87_default(void);
+
 /* Loads the library at path and resolves all five exports. On failure
    returns -1 with a message in error naming what failed. */
 int tavro_api_open(const char *path, struct tavro_api *api, char *error, size_t error_size);
