@@ -17,11 +17,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "box_watch.h"
 #include "cases.h"
+#include "conform_against.h"
 #include "conform_convention.h"
 #include "guarded.h"
 #include "pe.h"
@@ -149,19 +151,23 @@ struct stat_call {
 };
 
 // Calls fn under the probe, with the checker's floating-point settings put
-// back afterwards whatever the callee did to them.
+// back afterwards whatever the callee did to them. Unless told that a watch
+// of the caller's is already reading them, the call's error boxes are read
+// and dismissed by a watch of its own.
 void probe(const void *fn, uintptr_t nargs, const uintptr_t *args, probe_result *r, std::vector<seen_box> *boxes,
-           const std::string &what)
+           const std::string &what, bool watch_boxes = true)
 {
 	unsigned short cw;
 	__asm__ volatile("fnstcw %0" : "=m"(cw));
 	unsigned int csr = _mm_getcsr();
 	call_begins(what);
 	{
-		box_watch watch;
+		std::optional<box_watch> watch;
+		if (watch_boxes)
+			watch.emplace();
 		tavro_probe_call(fn, nargs, args, r);
-		if (boxes)
-			*boxes = watch.finish();
+		if (boxes && watch)
+			*boxes = watch->finish();
 	}
 	call_ends();
 	if (r->fault_code)
@@ -429,6 +435,8 @@ void usage(FILE *to)
 	const int other_bits = conform::dll_bits == 32 ? 64 : 32;
 	std::fprintf(to,
 	             "usage: tavro-conform [PATH\\tavro32.dll]\n"
+	             "       tavro-conform --against REFERENCE.dll CANDIDATE.dll [OPTIONS] [FILE...]\n"
+	             "                     (compares two DLLs call by call: --against --help)\n"
 	             "Checks that a %d-bit DLL keeps the tavro32 contract: its export directory,\n"
 	             "lookup by name and ordinal, the %s convention with the callee-saved\n"
 	             "registers and floating-point control settings, every case of the case table\n"
@@ -465,11 +473,58 @@ int refuse_other_architecture(const char *path)
 
 } // namespace
 
+// What the comparing mode (conform_against.cc) shares with the checks above:
+// the probe, the watchdog, the closing line, and the refusals of a DLL of
+// the other architecture and of a session that cannot show a box.
+namespace conform {
+
+void start_watchdog()
+{
+	InitializeCriticalSection(&watchdog_lock);
+	CloseHandle(CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr));
+}
+
+void probe_call(const void *fn, uintptr_t nargs, const uintptr_t *args, probe_result *r, std::vector<seen_box> *boxes,
+                const std::string &what, bool watch_boxes)
+{
+	probe(fn, nargs, args, r, boxes, what, watch_boxes);
+}
+
+std::string describe_fault(const probe_result &r)
+{
+	return fault_text(r);
+}
+
+void tally(bool passed)
+{
+	(passed ? total_passed : total_failed)++;
+}
+
+int finish_run()
+{
+	return finish();
+}
+
+int refuse_architecture(const char *path)
+{
+	return refuse_other_architecture(path);
+}
+
+bool can_show_boxes()
+{
+	return boxes_can_be_shown();
+}
+
+} // namespace conform
+
 int main(int argc, char **argv)
 {
-	// The DLL is checked as a Windows host calls it.
+	// The DLL is checked as a Windows host calls it, in either mode.
 	tavro_windows_x87_default();
 
+	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++)
+		if (std::strcmp(argv[i], "--against") == 0)
+			return conform::against_main(argc, argv);
 	const char *path = nullptr;
 	char beside[MAX_PATH];
 	for (int i = 1; i < argc; i++) {
@@ -511,8 +566,7 @@ int main(int argc, char **argv)
 		return refused;
 	// No Windows dialog for a DLL that is missing or will not load.
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-	InitializeCriticalSection(&watchdog_lock);
-	CloseHandle(CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr));
+	conform::start_watchdog();
 
 	if (!boxes_can_be_shown()) {
 		std::fprintf(stderr, "tavro-conform: no display, so the error-box checks cannot run "

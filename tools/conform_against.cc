@@ -1,0 +1,896 @@
+// tavro-conform --against REFERENCE.dll CANDIDATE.dll: whatever the
+// reference does is the truth, and the candidate must do the same, call for
+// call. Both DLLs are loaded into this one process by their full paths, kept
+// apart (two modules named "tavro32.dll" from two folders), and every export
+// of both is called on the same inputs: the case table's (without its
+// expected bits), random inputs drawn from a seed, and the outcomes in the
+// user's files. Each call gets a fresh copy of its outcomes, ending at an
+// inaccessible page, and a fresh result location between two canaries.
+#include "conform_against.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cinttypes>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include "cases.h"
+#include "conform_convention.h"
+#include "guarded.h"
+#include "pe.h"
+#include "run_case.h"
+#include "tavro_api.h"
+#include "tavro_reader.h"
+#include "tavro32_version.h"
+
+namespace conform {
+namespace {
+
+enum exit_status { AGREE = 0, DIFFER = 1, BAD_USAGE = 2, BAD_LIBRARY = 3, NO_DISPLAY = 4 };
+
+// Random inputs drawn when --random is not given; a few seconds under Wine.
+constexpr std::uint32_t DEFAULT_RANDOM = 6000;
+// The longest array a random input gets: counts beyond the limit meet
+// either no outcome at all or this many, then an inaccessible page.
+constexpr std::int32_t LONGEST_RANDOM = TAVRO32_MAXNUMTRIALS + 1;
+
+std::string format(const char *fmt, ...)
+{
+	char buf[1024];
+	va_list ap;
+	va_start(ap, fmt);
+	std::vsnprintf(buf, sizeof buf, fmt, ap);
+	va_end(ap);
+	return buf;
+}
+
+std::string hex64(std::uint64_t bits)
+{
+	return format("0x%016" PRIX64, bits);
+}
+
+void usage(FILE *to)
+{
+	std::fprintf(to,
+	             "usage: tavro-conform --against REFERENCE.dll CANDIDATE.dll [OPTIONS] [FILE...]\n"
+	             "\n"
+	             "Loads both DLLs into one process and calls every export of both on the same\n"
+	             "inputs: each input of the case table (REFERENCE's results are the truth, not\n"
+	             "the table's), random inputs drawn from a seed, and the outcomes in each FILE,\n"
+	             "read as tavro-summary reads them. Each call is compared: the 64-bit result,\n"
+	             "MAXNUMTRIALS's value, the error boxes (their number, text, caption and style),\n"
+	             "whether the call returned, the stack and callee-saved registers, the\n"
+	             "floating-point control settings, and what it wrote beside its result.\n"
+	             "Prints one line per difference, naming the input and the export, with both\n"
+	             "results in hex, and ends with \"N passed, N failed\".\n"
+	             "\n"
+	             "  --seed N        seed of the random inputs (printed in every report);\n"
+	             "                  by default one is picked and printed\n"
+	             "  --random N      how many random inputs (default %u; 0 for none)\n"
+	             "  --prefixes L    also call with these counts of each FILE's first outcomes:\n"
+	             "                  a comma-separated list of counts and ranges (1,10,100-200)\n"
+	             "  --f32           the FILEs hold raw little-endian binary32 values\n"
+	             "\n"
+	             "Exit status: 0 when the two DLLs agree on every call, 1 when they differ,\n"
+	             "2 for bad usage or a file that cannot be read, 3 when a DLL cannot be\n"
+	             "loaded, lacks an export or is for the other architecture, 4 when no\n"
+	             "message box can be shown (no display).\n",
+	             (unsigned)DEFAULT_RANDOM);
+}
+
+// ---------------------------------------------------------------------------
+// Reading a FILE: all of it, the way tavro-summary reads its input.
+
+struct file_reading {
+	std::vector<float> outcomes;
+	std::string error; // after "tavro-conform: "; empty when the file was read
+};
+
+// The one place that reads a FILE ("-" is standard input): opened and
+// named as tavro-summary opens and names it, and read by the host library's
+// reader, which tavro-summary uses.
+file_reading read_outcomes(const std::string &file, bool f32)
+{
+	file_reading r;
+	const bool is_stdin = file == "-";
+	const std::string name = is_stdin ? "<stdin>" : file;
+	FILE *in = stdin;
+	if (is_stdin) {
+		_setmode(_fileno(stdin), _O_BINARY); // no end at a Ctrl-Z byte
+	} else if (!(in = std::fopen(file.c_str(), "rb"))) {
+		r.error = name + ": cannot open: " + std::strerror(errno);
+		return r;
+	}
+	std::string bytes;
+	char buf[65536];
+	std::size_t got;
+	while ((got = std::fread(buf, 1, sizeof buf, in)) > 0)
+		bytes.append(buf, got);
+	const bool unreadable = std::ferror(in);
+	if (unreadable)
+		r.error = name + ": cannot read: " + std::strerror(errno);
+	if (!is_stdin)
+		std::fclose(in);
+	if (unreadable)
+		return r;
+	tavro::reading read = f32 ? tavro::read_f32(bytes) : tavro::read_text(bytes);
+	if (read.error)
+		r.error = tavro::describe(*read.error, name);
+	else
+		r.outcomes = std::move(read.outcomes);
+	return r;
+}
+
+// ---------------------------------------------------------------------------
+// The two DLLs.
+
+struct dll {
+	const char *role; // "reference" or "candidate"
+	std::string path; // full
+	HMODULE module = nullptr;
+	std::uintptr_t image_begin = 0, image_end = 0;
+	const void *fn[1 + TAVRO_NSTATS] = {};
+	bool imports_message_box = false; // its MessageBoxA import is recording_message_box
+};
+
+// A file's identity: the volume and the file index, the same under any path
+// that names it (a relative path, another case, a hard link, a link).
+struct file_identity {
+	DWORD volume = 0, high = 0, low = 0;
+	bool operator==(const file_identity &) const = default;
+};
+
+std::optional<file_identity> identity_of(const std::string &path)
+{
+	HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+	                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	if (h == INVALID_HANDLE_VALUE)
+		return std::nullopt;
+	BY_HANDLE_FILE_INFORMATION info;
+	bool ok = GetFileInformationByHandle(h, &info);
+	CloseHandle(h);
+	if (!ok)
+		return std::nullopt;
+	return file_identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+std::string full_path(const char *path)
+{
+	char full[MAX_PATH];
+	DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+	return n > 0 && n < sizeof full ? std::string(full) : std::string(path);
+}
+
+// A box as a DLL asked MessageBoxA for it. Both DLLs' imports of
+// MessageBoxA are pointed at recording_message_box, which records each
+// request and then shows the box, or, when answer_boxes_here is set,
+// answers OK itself without showing one: a real box costs tens of
+// milliseconds under Wine, a thousand times the call.
+struct asked_box {
+	std::string text, caption;
+	unsigned style;
+};
+
+decltype(&MessageBoxA) real_message_box;
+std::vector<asked_box> *boxes_asked;
+bool answer_boxes_here;
+
+int WINAPI recording_message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
+{
+	if (boxes_asked) {
+		boxes_asked->push_back({text ? text : "", caption ? caption : "", style});
+		if (answer_boxes_here)
+			return IDOK;
+	}
+	return real_message_box(owner, text, caption, style);
+}
+
+// Loads the DLL by its full path, with its own folder searched first for
+// what it imports, and finds the five exports. Returns an error, or "".
+std::string load(dll &d)
+{
+	d.module = LoadLibraryExA(d.path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+	if (!d.module)
+		return format("cannot load %s: Windows error %lu", d.path.c_str(), GetLastError());
+	const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(d.module);
+	const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(reinterpret_cast<const char *>(d.module) + dos->e_lfanew);
+	d.image_begin = reinterpret_cast<std::uintptr_t>(d.module);
+	d.image_end = d.image_begin + nt->OptionalHeader.SizeOfImage;
+	for (int i = 0; i < 1 + TAVRO_NSTATS; i++) {
+		d.fn[i] = reinterpret_cast<const void *>(GetProcAddress(d.module, tavro_export_names[i]));
+		if (!d.fn[i])
+			return format("%s does not export %s", d.path.c_str(), tavro_export_names[i]);
+		auto at = reinterpret_cast<std::uintptr_t>(d.fn[i]);
+		if (at < d.image_begin || at >= d.image_end)
+			return format("%s: %s is at 0x%08" PRIXPTR ", outside the module (0x%08" PRIXPTR "-0x%08" PRIXPTR ")",
+			              d.path.c_str(), tavro_export_names[i], at, d.image_begin, d.image_end);
+	}
+	// The module the loader gave must be the file named, not another
+	// tavro32.dll it already had or found elsewhere.
+	char loaded[MAX_PATH];
+	DWORD n = GetModuleFileNameA(d.module, loaded, sizeof loaded);
+	auto named = identity_of(d.path), got = identity_of(n > 0 && n < sizeof loaded ? loaded : "");
+	if (!named || !got || !(*named == *got))
+		return format("asked for %s, the loader gave %s", d.path.c_str(), n > 0 && n < sizeof loaded ? loaded : "a module it cannot name");
+	void *before = patch_import(d.module, "USER32.dll", "MessageBoxA", (void *)recording_message_box);
+	if (before && before != (void *)recording_message_box)
+		real_message_box = reinterpret_cast<decltype(&MessageBoxA)>(before);
+	d.imports_message_box = before != nullptr;
+	return "";
+}
+
+// Two modules, each export inside its own: every call reaches the DLL it names.
+std::string keep_apart(const dll &a, const dll &b)
+{
+	if (a.module == b.module)
+		return format("the loader gave one module (0x%08" PRIXPTR ") for both %s and %s: they cannot be told apart",
+		              a.image_begin, a.path.c_str(), b.path.c_str());
+	if (a.image_begin < b.image_end && b.image_begin < a.image_end)
+		return format("the two modules overlap (0x%08" PRIXPTR "-0x%08" PRIXPTR " and 0x%08" PRIXPTR "-0x%08" PRIXPTR ")",
+		              a.image_begin, a.image_end, b.image_begin, b.image_end);
+	return "";
+}
+
+// ---------------------------------------------------------------------------
+// One call, and what it left behind.
+
+struct call_record {
+	probe_result probe = {};
+	std::uint64_t slots[3] = {TAVRO_UNWRITTEN, TAVRO_UNWRITTEN, TAVRO_UNWRITTEN}; // the result between canaries
+	std::int32_t count = 0;
+	bool outcomes_changed = false;
+	std::vector<seen_box> windows; // the boxes that opened, read and dismissed
+	std::vector<asked_box> asked;  // what the DLL asked MessageBoxA for
+	bool imports_message_box = false;
+	bool answered_here = false;    // asked boxes were answered, not shown
+
+	struct box {
+		std::string text, caption;
+		std::optional<unsigned> style;
+		std::optional<bool> topmost;
+	};
+	// The boxes the user would have seen: those that opened, with the style
+	// each was asked with; and those answered here without opening.
+	std::vector<box> boxes() const
+	{
+		std::vector<box> all;
+		if (answered_here)
+			for (const asked_box &a : asked)
+				all.push_back({a.text, a.caption, a.style, std::nullopt});
+		bool paired = !answered_here && imports_message_box && asked.size() == windows.size();
+		for (std::size_t i = 0; i < windows.size(); i++)
+			all.push_back({windows[i].text, windows[i].caption, paired ? std::optional<unsigned>(asked[i].style) : std::nullopt,
+			               windows[i].topmost});
+		return all;
+	}
+
+	std::uint64_t result() const { return slots[1]; }
+	bool faulted() const { return probe.fault_code != 0; }
+};
+
+// Outcomes that end where an inaccessible page begins; each call gets a
+// fresh copy of its input placed at the end.
+class outcome_buffer {
+public:
+	~outcome_buffer() { guarded_free(&mem_); }
+	bool reserve(std::size_t n)
+	{
+		if (mem_.base && n <= capacity_)
+			return true;
+		guarded_free(&mem_);
+		capacity_ = 0;
+		if (guarded_alloc(&mem_, n) != 0)
+			return false;
+		capacity_ = n;
+		return true;
+	}
+	float *copy(const float *v, std::size_t n)
+	{
+		float *at = mem_.outcomes + (capacity_ - n);
+		if (n)
+			std::memcpy(at, v, n * sizeof *v);
+		return at;
+	}
+
+private:
+	guarded mem_ = {};
+	std::size_t capacity_ = 0;
+};
+
+outcome_buffer buffer;
+
+// While many calls are made in a row, one watch reads the boxes of them
+// all, each into the call under way: a watch of each call's own would cost
+// several times the call.
+std::vector<seen_box> *windows_seen;
+
+void window_seen(const seen_box &box)
+{
+	if (windows_seen)
+		windows_seen->push_back(box);
+}
+
+box_watch *one_watch;
+
+void probe_watched(const void *fn, std::uintptr_t nargs, const std::uintptr_t *args, call_record &r, const std::string &what)
+{
+	boxes_asked = &r.asked;
+	windows_seen = &r.windows;
+	r.answered_here = answer_boxes_here;
+	probe_call(fn, nargs, args, &r.probe, one_watch ? nullptr : &r.windows, what, one_watch == nullptr);
+	windows_seen = nullptr;
+	boxes_asked = nullptr;
+}
+
+call_record call_maxnumtrials(const dll &d)
+{
+	call_record r;
+	r.imports_message_box = d.imports_message_box;
+	probe_watched(d.fn[0], 0, nullptr, r, std::string("MAXNUMTRIALS in the ") + d.role);
+	return r;
+}
+
+call_record call_stat(const dll &d, int stat, const float *outcomes, std::size_t length, std::int32_t count,
+                      const std::string &what)
+{
+	call_record r;
+	r.count = count;
+	r.imports_message_box = d.imports_message_box;
+	float *copy = buffer.copy(outcomes, length);
+	std::uintptr_t args[3] = {(std::uintptr_t)&r.slots[1], (std::uintptr_t)copy, (std::uintptr_t)&r.count};
+	probe_watched(d.fn[1 + stat], 3, args, r, what + " in the " + d.role);
+	r.outcomes_changed = length && std::memcmp(copy, outcomes, length * sizeof *outcomes) != 0;
+	return r;
+}
+
+// Styles and topmost are compared where both sides could see them.
+bool same_boxes(const call_record &a, const call_record &b)
+{
+	auto x = a.boxes(), y = b.boxes();
+	if (x.size() != y.size())
+		return false;
+	for (std::size_t i = 0; i < x.size(); i++) {
+		if (x[i].text != y[i].text || x[i].caption != y[i].caption)
+			return false;
+		if (x[i].style && y[i].style && *x[i].style != *y[i].style)
+			return false;
+		if (x[i].topmost && y[i].topmost && *x[i].topmost != *y[i].topmost)
+			return false;
+	}
+	return true;
+}
+
+constexpr std::uint32_t MXCSR_CONTROL = 0xFFC0u;
+
+// The function value counts for MAXNUMTRIALS only: after a statistic EAX
+// holds whatever the callee left there.
+bool same_call(const call_record &a, const call_record &b, bool function_value)
+{
+	if (a.faulted() || b.faulted())
+		return a.probe.fault_code == b.probe.fault_code;
+	const probe_result &p = a.probe, &q = b.probe;
+	return a.slots[0] == b.slots[0] && a.slots[1] == b.slots[1] && a.slots[2] == b.slots[2] && a.count == b.count &&
+	       a.outcomes_changed == b.outcomes_changed && (!function_value || returned(p) == returned(q)) &&
+	       convention_problems(p) == convention_problems(q) && p.fpucw_after == q.fpucw_after &&
+	       (p.mxcsr_after & MXCSR_CONTROL) == (q.mxcsr_after & MXCSR_CONTROL) && same_boxes(a, b);
+}
+
+std::string quoted(const std::string &s)
+{
+	return "\"" + s + "\"";
+}
+
+// One side of a difference: its result in hex, then whatever else about
+// the call is not as on the other side.
+std::string side(const call_record &r, const call_record &other, bool function_value)
+{
+	if (r.faulted())
+		return describe_fault(r.probe);
+	std::string s = function_value ? format("0x%08" PRIX32, returned(r.probe)) : hex64(r.result());
+	if (other.faulted())
+		return s;
+	const probe_result &p = r.probe, &q = other.probe;
+	auto mine = r.boxes(), theirs = other.boxes();
+	if (mine.size() != theirs.size())
+		s += format(" with %zu error box%s", mine.size(), mine.size() == 1 ? "" : "es");
+	else
+		for (std::size_t i = 0; i < mine.size(); i++) {
+			const auto &b = mine[i], &o = theirs[i];
+			if (b.text == o.text && b.caption == o.caption && (!b.style || !o.style || *b.style == *o.style) &&
+			    (!b.topmost || !o.topmost || *b.topmost == *o.topmost))
+				continue;
+			s += format(" with box %zu %s captioned %s", i + 1, quoted(b.text).c_str(), quoted(b.caption).c_str());
+			if (b.style)
+				s += format(", style 0x%04X", *b.style);
+			if (b.topmost)
+				s += *b.topmost ? ", on top" : ", not on top";
+		}
+	const std::vector<std::string> wrong = convention_problems(p);
+	if (wrong != convention_problems(q)) {
+		std::string all;
+		for (const std::string &w : wrong)
+			all += (all.empty() ? "" : "; ") + w;
+		s += " (" + (all.empty() ? std::string("stack and callee-saved registers kept") : all) + ")";
+	}
+	if (p.fpucw_after != q.fpucw_after)
+		s += format(" leaving the x87 control word 0x%04X", p.fpucw_after);
+	if ((p.mxcsr_after & MXCSR_CONTROL) != (q.mxcsr_after & MXCSR_CONTROL))
+		s += format(" leaving MXCSR 0x%08" PRIX32, p.mxcsr_after);
+	if (r.slots[0] != other.slots[0] || r.slots[2] != other.slots[2])
+		s += " writing beside the result (" + hex64(r.slots[0]) + " before it, " + hex64(r.slots[2]) + " after it)";
+	if (r.count != other.count)
+		s += format(" changing the count to %d", (int)r.count);
+	if (r.outcomes_changed != other.outcomes_changed)
+		s += r.outcomes_changed ? " writing to the outcomes" : " leaving the outcomes as they were";
+	return s;
+}
+
+// A group of inputs, one line in the report; its differences are printed
+// as they are found, before it.
+struct group {
+	std::string title;
+	long passed = 0, failed = 0;
+
+	void compare(const std::string &input, const char *export_name, const call_record &reference,
+	             const call_record &candidate, bool function_value = false)
+	{
+		bool same = same_call(reference, candidate, function_value);
+		tally(same);
+		if (same) {
+			passed++;
+			return;
+		}
+		failed++;
+		std::printf("    FAIL %s, %s: reference %s, candidate %s\n", input.c_str(), export_name,
+		            side(reference, candidate, function_value).c_str(), side(candidate, reference, function_value).c_str());
+		std::fflush(stdout);
+	}
+	void report() const
+	{
+		std::printf("%-44s %ld passed, %ld failed\n", (title + ":").c_str(), passed, failed);
+		std::fflush(stdout);
+	}
+};
+
+// Every statistic of both DLLs on one input. MIN and MAX always read
+// element 0 within the limit: an input without one is not theirs.
+void compare_input(group &g, const dll &reference, const dll &candidate, const std::string &input,
+                   const float *outcomes, std::size_t length, std::int32_t count)
+{
+	for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
+		bool reads_first = stat == TAVRO_MIN || stat == TAVRO_MAX;
+		if (reads_first && length == 0 && count <= TAVRO32_MAXNUMTRIALS)
+			continue;
+		const char *name = tavro_export_names[1 + stat];
+		std::string what = input + ", " + name;
+		call_record r = call_stat(reference, stat, outcomes, length, count, what);
+		call_record c = call_stat(candidate, stat, outcomes, length, count, what);
+		g.compare(input, name, r, c);
+	}
+}
+
+// ---------------------------------------------------------------------------
+// The inputs.
+
+std::string case_input(const tavro_case &c)
+{
+	return format("case \"%s\" (count %d)", c.name, (int)c.count);
+}
+
+bool compare_cases(const dll &reference, const dll &candidate)
+{
+	group g{"case table, every statistic on each input"};
+	std::vector<float> outcomes;
+	for (std::size_t i = 0; i < tavro_case_count; i++) {
+		const tavro_case &c = tavro_cases[i];
+		outcomes.resize((std::size_t)c.length);
+		tavro_case_outcomes(&c, outcomes.data());
+		if (!buffer.reserve(outcomes.size()))
+			return false;
+		compare_input(g, reference, candidate, case_input(c), outcomes.data(), outcomes.size(), c.count);
+	}
+	g.report();
+	return true;
+}
+
+// splitmix64: the same numbers from the same seed on every build.
+struct random_bits {
+	std::uint64_t state;
+
+	std::uint64_t next()
+	{
+		std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+		z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+		z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+		return z ^ (z >> 31);
+	}
+	// Uniform in [0, n).
+	std::uint32_t below(std::uint32_t n) { return (std::uint32_t)(((next() >> 32) * n) >> 32); }
+	bool one_in(std::uint32_t n) { return below(n) == 0; }
+};
+
+float from_bits(std::uint32_t bits)
+{
+	float x;
+	std::memcpy(&x, &bits, sizeof x);
+	return x;
+}
+
+constexpr std::uint32_t SIGN = 0x80000000u, INF = 0x7F800000u, QUIET = 0x00400000u, FRACTION = 0x007FFFFFu;
+
+// A binary32 of the given sign and biased exponent with a random fraction.
+float with_exponent(random_bits &r, std::uint32_t exponent)
+{
+	std::uint32_t sign = r.one_in(2) ? SIGN : 0;
+	return from_bits(sign | exponent << 23 | ((std::uint32_t)r.next() & FRACTION));
+}
+
+// The values where the rules are: signed zeros, subnormals, the ends of the
+// range, infinities, and NaNs of both signs, quiet and signalling, with
+// payloads.
+float special(random_bits &r)
+{
+	std::uint32_t sign = r.one_in(2) ? SIGN : 0;
+	std::uint32_t payload = (std::uint32_t)r.next() & (FRACTION >> 1);
+	switch (r.below(10)) {
+	case 0: return from_bits(sign);                                              // +-0
+	case 1: return from_bits(sign | 1u);                                         // the least subnormal
+	case 2: return from_bits(sign | ((std::uint32_t)r.next() & FRACTION));      // a subnormal
+	case 3: return from_bits(sign | 0x00800000u);                                // the least normal
+	case 4: return from_bits(sign | 0x7F7FFFFFu);                                // the largest finite
+	case 5: return from_bits(sign | INF);                                        // +-inf
+	case 6: return from_bits(sign | INF | QUIET);                                // the default NaN, of either sign
+	case 7: return from_bits(sign | INF | QUIET | payload);                      // a quiet NaN with a payload
+	case 8: return from_bits(sign | INF | (payload ? payload : 1u));             // a signalling NaN
+	default: return with_exponent(r, 1 + r.below(254));                          // any finite
+	}
+}
+
+// The values of one random input, by kind.
+void draw_values(random_bits &r, std::vector<float> &v)
+{
+	std::size_t n = v.size();
+	switch (r.below(9)) {
+	case 0: // ordinary magnitudes, both signs
+		for (float &x : v)
+			x = with_exponent(r, 127 - 20 + r.below(41));
+		break;
+	case 1: // positive outcomes around one scale, as trials give
+		for (float &x : v)
+			x = from_bits((uint32_t)(127 + 5 + r.below(3)) << 23 | ((std::uint32_t)r.next() & FRACTION));
+		break;
+	case 2: { // many equal values: the one-pass variance cancels
+		float same = r.one_in(2) ? with_exponent(r, 127 - 10 + r.below(20)) : from_bits(0x3DCCCCCDu); // or 0.1f
+		for (float &x : v)
+			x = same;
+		if (n && r.one_in(3))
+			v[r.below((std::uint32_t)n)] = with_exponent(r, 127 - 10 + r.below(20));
+		break;
+	}
+	case 3: // ordinary values with a few special ones among them
+		for (float &x : v)
+			x = r.one_in(50) ? special(r) : with_exponent(r, 127 - 20 + r.below(41));
+		break;
+	case 4: // nothing but special values
+		for (float &x : v)
+			x = special(r);
+		break;
+	case 5: { // huge magnitudes, mostly of one sign: sums overflow
+		bool negative = r.one_in(2);
+		for (float &x : v) {
+			float y = with_exponent(r, 230 + r.below(25));
+			x = (r.one_in(8) != negative) ? -std::abs(y) : std::abs(y);
+		}
+		break;
+	}
+	case 6: // tiny magnitudes: subnormals and the least normals
+		for (float &x : v)
+			x = with_exponent(r, r.below(24));
+		break;
+	case 7: // small integers: ties, and sums that are exact
+		for (float &x : v)
+			x = (float)((int)r.below(201) - 100);
+		break;
+	default: // any bit pattern at all
+		for (float &x : v)
+			x = from_bits((std::uint32_t)r.next());
+		break;
+	}
+}
+
+// Counts: every count from 0 to 5001 in a shuffled order, the order begun
+// again when it runs out, and one input in 32 far beyond the limit or below 0.
+struct count_draw {
+	random_bits &r;
+	std::vector<std::int32_t> order;
+	std::size_t next = 0;
+
+	explicit count_draw(random_bits &bits) : r(bits)
+	{
+		for (std::int32_t n = 0; n <= TAVRO32_MAXNUMTRIALS + 1; n++)
+			order.push_back(n);
+	}
+	std::int32_t operator()()
+	{
+		if (r.one_in(32)) {
+			static const std::int32_t far_counts[] = {5002, 5003, 6000, 10000, 65535, 65536, 1 << 20, INT32_MAX,
+			                                   -1, -2, -3, -5000, -46341, INT32_MIN};
+			std::uint32_t pick = r.below(std::size(far_counts) + 2);
+			if (pick < std::size(far_counts))
+				return far_counts[pick];
+			return pick == std::size(far_counts) ? (std::int32_t)(5002 + r.below(INT32_MAX - 5002))
+			                                          : -(std::int32_t)(1 + r.below(INT32_MAX));
+		}
+		if (next == 0) // a fresh shuffle
+			for (std::size_t i = order.size() - 1; i > 0; i--)
+				std::swap(order[i], order[r.below((std::uint32_t)i + 1)]);
+		std::int32_t n = order[next];
+		next = (next + 1) % order.size();
+		return n;
+	}
+};
+
+bool compare_random(const dll &reference, const dll &candidate, std::uint64_t seed, std::uint32_t inputs)
+{
+	group g{format("random inputs, seed %" PRIu64 " (%u of them)", seed, (unsigned)inputs)};
+	random_bits r{seed};
+	count_draw draw_count(r);
+	std::vector<float> v;
+	if (!buffer.reserve(LONGEST_RANDOM))
+		return false;
+	for (std::uint32_t i = 0; i < inputs; i++) {
+		std::int32_t count = draw_count();
+		// Within the limit: the count's outcomes (at least one, which MIN and
+		// MAX read). Beyond it none is to be read: none, or 5001.
+		std::size_t length = count > TAVRO32_MAXNUMTRIALS + 1 ? (r.one_in(2) ? 0 : LONGEST_RANDOM)
+		                     : count < 1                       ? 1
+		                                                       : (std::size_t)count;
+		v.resize(length);
+		draw_values(r, v);
+		compare_input(g, reference, candidate, format("seed %" PRIu64 " input %u (count %d)", seed, (unsigned)i, (int)count),
+		              v.data(), v.size(), count);
+	}
+	g.report();
+	return true;
+}
+
+bool compare_file(const dll &reference, const dll &candidate, const std::string &name, std::vector<float> outcomes,
+                  const std::vector<std::int32_t> &prefixes)
+{
+	std::int32_t whole = (std::int32_t)outcomes.size();
+	std::vector<std::int32_t> counts{whole};
+	std::size_t longer = 0;
+	for (std::int32_t p : prefixes)
+		if (p > whole)
+			longer++;
+		else if (p != whole)
+			counts.push_back(p);
+	group g{format("file %s (%d outcomes, %zu count%s)", name.c_str(), (int)whole, counts.size(), counts.size() == 1 ? "" : "s")};
+	// As tavro-summary: no outcome at all is a count of 0 with one zero,
+	// since MIN and MAX read element 0.
+	if (outcomes.empty())
+		outcomes.push_back(0.0f);
+	if (!buffer.reserve(outcomes.size()))
+		return false;
+	for (std::int32_t n : counts)
+		compare_input(g, reference, candidate, format("file %s, count %d", name.c_str(), (int)n), outcomes.data(),
+		              n == whole ? outcomes.size() : (std::size_t)(n ? n : 1), n);
+	g.report();
+	if (longer)
+		std::printf("    (%zu of the prefixes are longer than %s: left out there)\n", longer, name.c_str());
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// The command line.
+
+template <typename T>
+bool parse_number(std::string_view text, T &out)
+{
+	int base = 10;
+	if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+		text.remove_prefix(2);
+		base = 16;
+	}
+	auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+	return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// "1,10,100-200" -> 1, 10, 100, ..., 200.
+bool parse_prefixes(std::string_view text, std::vector<std::int32_t> &out)
+{
+	while (!text.empty()) {
+		std::size_t comma = text.find(',');
+		std::string_view item = text.substr(0, comma);
+		text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+		std::size_t dash = item.find('-');
+		std::int32_t low, high;
+		if (dash == std::string_view::npos) {
+			if (!parse_number(item, low))
+				return false;
+			high = low;
+		} else if (!parse_number(item.substr(0, dash), low) || !parse_number(item.substr(dash + 1), high) || high < low) {
+			return false;
+		}
+		if (low < 0 || (std::int64_t)high - low > 1000000)
+			return false;
+		for (std::int64_t n = low; n <= high; n++)
+			out.push_back((std::int32_t)n);
+	}
+	return !out.empty();
+}
+
+int bad_usage(const std::string &what)
+{
+	std::fprintf(stderr, "tavro-conform: %s (see tavro-conform --against --help)\n", what.c_str());
+	return BAD_USAGE;
+}
+
+std::uint64_t picked_seed()
+{
+	LARGE_INTEGER t;
+	QueryPerformanceCounter(&t);
+	random_bits r{(std::uint64_t)t.QuadPart ^ (std::uint64_t)GetCurrentProcessId() << 32};
+	return r.next() % 1000000000ull; // short enough to type back in
+}
+
+} // namespace
+
+int against_main(int argc, char **argv)
+{
+	std::vector<const char *> dlls;
+	std::vector<std::string> files;
+	std::vector<std::int32_t> prefixes;
+	std::optional<std::uint64_t> seed;
+	std::uint32_t random_inputs = DEFAULT_RANDOM;
+	bool f32 = false, options = true;
+	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++) {
+		if (std::strcmp(argv[i], "--help") == 0) {
+			usage(stdout);
+			return AGREE;
+		} else if (std::strcmp(argv[i], "--version") == 0) {
+			std::printf("tavro-conform %s\n", TAVRO32_VERSION);
+			return AGREE;
+		}
+	}
+	for (int i = 1; i < argc; i++) {
+		std::string_view a = argv[i];
+		auto value = [&](std::string_view option) -> std::optional<std::string_view> {
+			if (a == option && i + 1 < argc)
+				return std::string_view(argv[++i]);
+			if (a.size() > option.size() && a.substr(0, option.size()) == option && a[option.size()] == '=')
+				return a.substr(option.size() + 1);
+			return std::nullopt;
+		};
+		if (options && a == "--against") {
+			if (!dlls.empty() || i + 2 >= argc)
+				return bad_usage("--against needs REFERENCE.dll and CANDIDATE.dll, once");
+			dlls = {argv[i + 1], argv[i + 2]};
+			i += 2;
+		} else if (options && a == "--f32") {
+			f32 = true;
+		} else if (options && (a == "--seed" || a.starts_with("--seed="))) {
+			auto v = value("--seed");
+			std::uint64_t n;
+			if (!v || !parse_number(*v, n))
+				return bad_usage("--seed needs a number");
+			seed = n;
+		} else if (options && (a == "--random" || a.starts_with("--random="))) {
+			auto v = value("--random");
+			if (!v || !parse_number(*v, random_inputs))
+				return bad_usage("--random needs a number of inputs");
+		} else if (options && (a == "--prefixes" || a.starts_with("--prefixes="))) {
+			auto v = value("--prefixes");
+			if (!v || !parse_prefixes(*v, prefixes))
+				return bad_usage("--prefixes needs counts and ranges of counts, such as 1,10,100-200");
+		} else if (options && a == "--") {
+			options = false;
+		} else if (options && a.size() > 1 && a[0] == '-') {
+			return bad_usage("unknown option " + std::string(a));
+		} else {
+			files.emplace_back(a);
+		}
+	}
+	if (dlls.size() != 2)
+		return bad_usage("--against needs REFERENCE.dll and CANDIDATE.dll");
+
+	// Every file is read before anything is called: an unreadable one ends
+	// the run at once, with nothing compared.
+	std::vector<std::vector<float>> contents;
+	for (const std::string &file : files) {
+		file_reading r = read_outcomes(file, f32);
+		if (!r.error.empty()) {
+			std::fprintf(stderr, "tavro-conform: %s\n", r.error.c_str());
+			return BAD_USAGE;
+		}
+		if (r.outcomes.size() > (std::size_t)INT32_MAX) {
+			std::fprintf(stderr, "tavro-conform: %s: %zu outcomes is more than a 32-bit count can hold\n", file.c_str(),
+			             r.outcomes.size());
+			return BAD_USAGE;
+		}
+		contents.push_back(std::move(r.outcomes));
+	}
+
+	dll reference{"reference", full_path(dlls[0])}, candidate{"candidate", full_path(dlls[1])};
+	std::optional<file_identity> ids[2];
+	for (int i = 0; i < 2; i++) {
+		const dll &d = i ? candidate : reference;
+		if (int refused = refuse_architecture(d.path.c_str()))
+			return refused;
+		if (!(ids[i] = identity_of(d.path))) {
+			std::fprintf(stderr, "tavro-conform: cannot load %s: Windows error %lu\n", d.path.c_str(), GetLastError());
+			return BAD_LIBRARY;
+		}
+	}
+	if (*ids[0] == *ids[1]) {
+		std::fprintf(stderr, "tavro-conform: %s and %s are the same file: that would only compare a DLL with itself\n",
+		             reference.path.c_str(), candidate.path.c_str());
+		return BAD_USAGE;
+	}
+
+	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+	for (dll *d : {&reference, &candidate}) {
+		std::string error = load(*d);
+		if (!error.empty()) {
+			std::fprintf(stderr, "tavro-conform: %s\n", error.c_str());
+			return BAD_LIBRARY;
+		}
+	}
+	std::string apart = keep_apart(reference, candidate);
+	if (!apart.empty()) {
+		std::fprintf(stderr, "tavro-conform: %s\n", apart.c_str());
+		return BAD_LIBRARY;
+	}
+	start_watchdog();
+	if (!can_show_boxes()) {
+		std::fprintf(stderr, "tavro-conform: no display, so the error boxes cannot be compared "
+		                     "(run it on a desktop, or under Wine with an X server: xvfb-run wine ...)\n");
+		return NO_DISPLAY;
+	}
+
+	if (!seed)
+		seed = picked_seed();
+	std::printf("tavro-conform %s --against, seed %" PRIu64 "\n", TAVRO32_VERSION, *seed);
+	for (const dll *d : {&reference, &candidate})
+		std::printf("%s: %s (module 0x%08" PRIXPTR "-0x%08" PRIXPTR "%s)\n", d->role, d->path.c_str(), d->image_begin,
+		            d->image_end, d->imports_message_box ? "" : "; it does not import MessageBoxA: box styles not compared");
+	std::fflush(stdout);
+
+	group limit{"MAXNUMTRIALS"};
+	limit.compare("no input", "MAXNUMTRIALS", call_maxnumtrials(reference), call_maxnumtrials(candidate), true);
+	limit.report();
+	bool ok = compare_cases(reference, candidate);
+	if (ok && random_inputs) {
+		box_watch watch(window_seen);
+		one_watch = &watch;
+		answer_boxes_here = true;
+		ok = compare_random(reference, candidate, *seed, random_inputs);
+		answer_boxes_here = false;
+		one_watch = nullptr;
+	}
+	for (std::size_t i = 0; ok && i < files.size(); i++)
+		ok = compare_file(reference, candidate, files[i], std::move(contents[i]), prefixes);
+	if (!ok) {
+		std::printf("tavro-conform: cannot set up the guarded outcome arrays\n");
+		tally(false);
+	}
+	
+	return finish_run();
+}
+
+
+} // namespace conform
