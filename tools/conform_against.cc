@@ -84,6 +84,8 @@ void usage(FILE *to)
 	             "  --prefixes L    also call with these counts of each FILE's first outcomes:\n"
 	             "                  a comma-separated list of counts and ranges (1,10,100-200)\n"
 	             "  --f32           the FILEs hold raw little-endian binary32 values\n"
+	             "  --timeout S     a call that has not returned after S seconds (1 to 3600,\n"
+	             "                  default 30) is reported and ends the run\n"
 	             "\n"
 	             "Exit status: 0 when the two DLLs agree on every call, 1 when they differ,\n"
 	             "2 for bad usage or a file that cannot be read, 3 when a DLL cannot be\n"
@@ -797,6 +799,12 @@ int against_main(int argc, char **argv)
 			auto v = value("--prefixes");
 			if (!v || !parse_prefixes(*v, prefixes))
 				return bad_usage("--prefixes needs counts and ranges of counts, such as 1,10,100-200");
+		} else if (options && (a == "--timeout" || a.starts_with("--timeout="))) {
+			auto v = value("--timeout");
+			std::uint64_t seconds;
+			if (!v || !parse_number(*v, seconds) || seconds < 1 || seconds > 3600)
+				return bad_usage("--timeout needs a number of seconds from 1 to 3600");
+			set_call_timeout(static_cast<unsigned>(seconds));
 		} else if (options && a == "--") {
 			options = false;
 		} else if (options && a.size() > 1 && a[0] == '-') {

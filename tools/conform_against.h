@@ -23,6 +23,8 @@ namespace conform {
 int against_main(int argc, char **argv);
 
 // Shared with the checking mode (tavro-conform.cc).
+// How long a call may take before it is reported as one that never returns.
+void set_call_timeout(unsigned seconds);
 void start_watchdog();
 // Calls fn under the probe, named `what` for the watchdog. With
 // watch_boxes the error boxes the call raised are read and dismissed (and

@@ -35,7 +35,7 @@
 namespace {
 
 const char *const box_text = "sqrt: DOMAIN error";
-const DWORD call_timeout_ms = 30000;
+DWORD call_timeout_ms = 30000;
 
 std::string format(const char *fmt, ...)
 {
@@ -477,6 +477,11 @@ int refuse_other_architecture(const char *path)
 // the probe, the watchdog, the closing line, and the refusals of a DLL of
 // the other architecture and of a session that cannot show a box.
 namespace conform {
+
+void set_call_timeout(unsigned seconds)
+{
+	call_timeout_ms = static_cast<DWORD>(seconds) * 1000;
+}
 
 void start_watchdog()
 {
