@@ -30,17 +30,22 @@ build: deps
 demo: build
 	@$(XVFB) scripts/demo
 
-# All suites run even when one fails; the Windows ones (the 32-bit SSE2
-# DLL, the x87 DLL for processors without SSE2 and the 64-bit DLL, side by
-# side in one Wine prefix) run under Wine on a virtual display, with real
-# message boxes; then the sanitizer, compiler and fuzzing variants of the
-# native one (scripts/test-variants); last, the README's examples are run
-# and their output compared (scripts/check-readme).
+# All suites run even when one fails. The native one first; then the
+# Windows ones (the 32-bit SSE2 DLL, the x87 DLL for processors without
+# SSE2 and the 64-bit DLL, side by side in one Wine prefix) under Wine on a
+# virtual display, with real message boxes, while the sanitizer, compiler
+# and fuzzing variants of the native one build and run beside them
+# (scripts/test-variants): the Windows suites mostly wait on Wine, the
+# variants mostly compile. Their report follows the variants'. Last, the
+# README's examples are run and their output compared (scripts/check-readme).
 test: build
 	@status=0; \
 	ctest --preset native -j $(JOBS) || status=1; \
-	$(XVFB) scripts/test-windows || status=1; \
+	windows_log=$$(mktemp); \
+	$(XVFB) scripts/test-windows >"$$windows_log" 2>&1 & windows=$$!; \
 	JOBS=$(JOBS) scripts/test-variants || status=1; \
+	wait $$windows || status=1; \
+	cat "$$windows_log"; rm -f "$$windows_log"; \
 	/usr/bin/python3 scripts/check-readme || status=1; \
 	exit $$status
 
