@@ -34,6 +34,7 @@
 #include "pe.h"
 #include "run_case.h"
 #include "tavro_api.h"
+#include "tavro_hex.h"
 #include "tavro_reader.h"
 #include "tavro32_version.h"
 
@@ -58,10 +59,7 @@ std::string format(const char *fmt, ...)
 	return buf;
 }
 
-std::string hex64(std::uint64_t bits)
-{
-	return format("0x%016" PRIX64, bits);
-}
+using tavro::hex64;
 
 void usage(FILE *to)
 {

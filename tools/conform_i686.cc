@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "conform_convention.h"
+#include "tavro_hex.h"
 
 namespace conform {
 
@@ -11,16 +12,7 @@ const char *const convention_title = "stdcall, registers and control settings";
 const char *const convention_name = "stdcall";
 const int dll_bits = 32;
 
-namespace {
-
-std::string hex32(uint32_t bits)
-{
-	char buf[16];
-	std::snprintf(buf, sizeof buf, "0x%08" PRIX32, bits);
-	return buf;
-}
-
-} // namespace
+using tavro::hex32;
 
 std::vector<std::string> convention_problems(const probe_result &r)
 {

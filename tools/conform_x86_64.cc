@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "conform_convention.h"
+#include "tavro_hex.h"
 
 namespace conform {
 
@@ -13,12 +14,7 @@ const int dll_bits = 64;
 
 namespace {
 
-std::string hex64(uint64_t bits)
-{
-	char buf[24];
-	std::snprintf(buf, sizeof buf, "0x%016" PRIX64, bits);
-	return buf;
-}
+using tavro::hex64;
 
 std::string hex128(uint64_t lo, uint64_t hi)
 {

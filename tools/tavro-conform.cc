@@ -30,6 +30,7 @@
 #include "probe.h"
 #include "run_case.h"
 #include "tavro_api.h"
+#include "tavro_hex.h"
 #include "tavro32_version.h"
 
 namespace {
@@ -47,15 +48,8 @@ std::string format(const char *fmt, ...)
 	return buf;
 }
 
-std::string hex32(uint32_t bits)
-{
-	return format("0x%08" PRIX32, bits);
-}
-
-std::string hex64(uint64_t bits)
-{
-	return format("0x%016" PRIX64, bits);
-}
+using tavro::hex32;
+using tavro::hex64;
 
 // "expected 0x..., got 0x...": how every failure that compares bits ends.
 std::string expected_got(const std::string &expected, const std::string &got)

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tavro_reader.h"
+#include "tavro_hex.h"
 
 namespace {
 
@@ -232,12 +233,7 @@ ref_reading ref_read_text(std::string_view input)
 	std::abort();
 }
 
-std::string hex32(std::uint32_t bits)
-{
-	char s[16];
-	std::snprintf(s, sizeof s, "0x%08X", static_cast<unsigned>(bits));
-	return s;
-}
+using tavro::hex32;
 
 void check_text(std::string_view input)
 {

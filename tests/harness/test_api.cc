@@ -38,9 +38,3 @@ const tavro_api &test_api()
 	return api;
 }
 
-std::string hex64(uint64_t bits)
-{
-	char buf[24];
-	std::snprintf(buf, sizeof buf, "0x%016llX", (unsigned long long)bits);
-	return buf;
-}

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "tavro_api.h"
+#include "tavro_hex.h"
 
 /* The library under test, loaded once: the file named by TAVRO32_LIBRARY,
    else the library beside the test executable, found the way a host finds it. */
 const tavro_api &test_api();
 
 /* "0x7FEFFFFFD7B9609A": how results are compared and reported. */
-std::string hex64(uint64_t bits);
+using tavro::hex64;
 
 #endif

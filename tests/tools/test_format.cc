@@ -18,15 +18,11 @@
 
 #include "tavro32.h"
 #include "tavro_format.h"
+#include "tavro_hex.h"
 
 namespace {
 
-std::string hex64(std::uint64_t bits)
-{
-	char s[24];
-	std::snprintf(s, sizeof s, "0x%016" PRIX64, bits);
-	return s;
-}
+using tavro::hex64;
 
 std::string by_printf(double value)
 {

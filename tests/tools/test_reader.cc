@@ -12,15 +12,11 @@
 #include <vector>
 
 #include "tavro_reader.h"
+#include "tavro_hex.h"
 
 namespace {
 
-std::string hex32(std::uint32_t bits)
-{
-	char s[16];
-	std::snprintf(s, sizeof s, "0x%08" PRIX32, bits);
-	return s;
-}
+using tavro::hex32;
 
 constexpr std::uint32_t NOT_A_NUMBER = 0xFFFFFFFFu; // no token reads as this pattern
 
