@@ -3,6 +3,8 @@
 #ifndef TAVRO32_ARITH_GENERIC_H
 #define TAVRO32_ARITH_GENERIC_H
 
+#include "arith_operators.h"
+
 namespace tavro::arith {
 
 inline float add(float sum, float x) noexcept
@@ -18,26 +20,6 @@ inline double add(double sum, double x) noexcept
 inline double sub(double a, double b) noexcept
 {
 	return a != a ? a : a - b;
-}
-
-inline float div(float a, float b) noexcept
-{
-	return a / b;
-}
-
-inline double mul(double a, double b) noexcept
-{
-	return a * b;
-}
-
-inline double div(double a, double b) noexcept
-{
-	return a / b;
-}
-
-inline double sqrt(double x) noexcept
-{
-	return __builtin_sqrt(x);
 }
 
 } // namespace tavro::arith

@@ -5,6 +5,8 @@
 #ifndef TAVRO32_ARITH_SSE2_H
 #define TAVRO32_ARITH_SSE2_H
 
+#include "arith_operators.h"
+
 #if defined(__AVX__)
 #define TAVRO_SSE(op) "v" op " %1, %0, %0"
 #else
@@ -29,27 +31,6 @@ inline double sub(double a, double b) noexcept
 {
 	asm(TAVRO_SSE("subsd") : "+x"(a) : "xm"(b));
 	return a;
-}
-
-// One rounding each, with no choice of operand order to pin.
-inline float div(float a, float b) noexcept
-{
-	return a / b;
-}
-
-inline double mul(double a, double b) noexcept
-{
-	return a * b;
-}
-
-inline double div(double a, double b) noexcept
-{
-	return a / b;
-}
-
-inline double sqrt(double x) noexcept
-{
-	return __builtin_sqrt(x);
 }
 
 } // namespace tavro::arith
