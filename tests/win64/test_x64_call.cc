@@ -144,10 +144,10 @@ TEST(Unwind, AFaultInsideAnExportReachesTheHostsHandler)
 {
 	const float *unreadable = static_cast<const float *>(unreadable_page());
 	ASSERT_NE(unreadable, nullptr);
-	guarded two;
-	ASSERT_EQ(guarded_alloc(&two, 2), 0);
-	two.outcomes[0] = 1.0f;
-	two.outcomes[1] = 2.0f;
+	guarded_array two(2);
+	ASSERT_TRUE(two.ok());
+	two.data()[0] = 1.0f;
+	two.data()[1] = 2.0f;
 	auto base = (uintptr_t)dll();
 	auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
 	auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS64 *>(base + dos->e_lfanew);
@@ -158,8 +158,8 @@ TEST(Unwind, AFaultInsideAnExportReachesTheHostsHandler)
 		const char *what;
 	} faults[] = {
 		{unreadable, 1, "an unreadable outcome"},
-		{two.outcomes, 3, "2 outcomes before an unreadable page, count 3"},
-		{two.outcomes, 5000, "2 outcomes before an unreadable page, count 5000"},
+		{two.data(), 3, "2 outcomes before an unreadable page, count 3"},
+		{two.data(), 5000, "2 outcomes before an unreadable page, count 5000"},
 	};
 	for (int s = 0; s < TAVRO_NSTATS; s++) {
 		for (const auto &f : faults) {
@@ -179,7 +179,6 @@ TEST(Unwind, AFaultInsideAnExportReachesTheHostsHandler)
 			expect_clean_call(after, what + ", the call after the fault");
 		}
 	}
-	guarded_free(&two);
 }
 
 } // namespace
