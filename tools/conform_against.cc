@@ -757,6 +757,7 @@ int against_main(int argc, char **argv)
 	std::vector<std::int32_t> prefixes;
 	std::optional<std::uint64_t> seed;
 	std::uint32_t random_inputs = DEFAULT_RANDOM;
+	std::optional<unsigned> timeout;
 	bool f32 = false, options = true;
 	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++) {
 		if (std::strcmp(argv[i], "--help") == 0) {
@@ -802,7 +803,7 @@ int against_main(int argc, char **argv)
 			std::uint64_t seconds;
 			if (!v || !parse_number(*v, seconds) || seconds < 1 || seconds > 3600)
 				return bad_usage("--timeout needs a number of seconds from 1 to 3600");
-			set_call_timeout(static_cast<unsigned>(seconds));
+			timeout = static_cast<unsigned>(seconds);
 		} else if (options && a == "--") {
 			options = false;
 		} else if (options && a.size() > 1 && a[0] == '-') {
@@ -867,6 +868,10 @@ int against_main(int argc, char **argv)
 		                     "(run it on a desktop, or under Wine with an X server: xvfb-run wine ...)\n");
 		return NO_DISPLAY;
 	}
+	// For the DLLs' calls; the box of our own above may take longer to
+	// come and go on a busy display.
+	if (timeout)
+		set_call_timeout(*timeout);
 
 	if (!seed)
 		seed = picked_seed();
