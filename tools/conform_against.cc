@@ -15,7 +15,6 @@
 #include <cinttypes>
 #include <climits>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,16 +47,6 @@ constexpr std::uint32_t DEFAULT_RANDOM = 6000;
 // The longest array a random input gets: counts beyond the limit meet
 // either no outcome at all or this many, then an inaccessible page.
 constexpr std::int32_t LONGEST_RANDOM = TAVRO32_MAXNUMTRIALS + 1;
-
-std::string format(const char *fmt, ...)
-{
-	char buf[1024];
-	va_list ap;
-	va_start(ap, fmt);
-	std::vsnprintf(buf, sizeof buf, fmt, ap);
-	va_end(ap);
-	return buf;
-}
 
 using tavro::hex64;
 

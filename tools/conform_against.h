@@ -23,6 +23,8 @@ namespace conform {
 int against_main(int argc, char **argv);
 
 // Shared with the checking mode (tavro-conform.cc).
+// printf into a string, for the report's lines (up to 1023 characters).
+[[gnu::format(printf, 1, 2)]] std::string format(const char *fmt, ...);
 // How long a call may take before it is reported as one that never returns.
 void set_call_timeout(unsigned seconds);
 void start_watchdog();

@@ -33,10 +33,7 @@
 #include "tavro_hex.h"
 #include "tavro32_version.h"
 
-namespace {
-
-const char *const box_text = "sqrt: DOMAIN error";
-DWORD call_timeout_ms = 30000;
+namespace conform {
 
 std::string format(const char *fmt, ...)
 {
@@ -47,6 +44,15 @@ std::string format(const char *fmt, ...)
 	va_end(ap);
 	return buf;
 }
+
+} // namespace conform
+
+namespace {
+
+using conform::format;
+
+const char *const box_text = "sqrt: DOMAIN error";
+DWORD call_timeout_ms = 30000;
 
 using tavro::hex32;
 using tavro::hex64;
