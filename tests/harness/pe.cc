@@ -34,24 +34,19 @@ bool view_headers(const uint8_t *base, size_t available, pe_view &v)
 	v.machine = nt32->FileHeader.Machine;
 	v.section_table = (size_t)dos->e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt32->FileHeader.SizeOfOptionalHeader;
 	v.sections = nt32->FileHeader.NumberOfSections;
-	if (nt32->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
-		const IMAGE_OPTIONAL_HEADER32 &o = nt32->OptionalHeader;
+	// The two optional headers differ in layout, not in the fields read here.
+	auto take = [&v](const auto &o) {
 		v.image_size = o.SizeOfImage;
 		v.headers_size = o.SizeOfHeaders;
 		v.entry = o.AddressOfEntryPoint;
 		v.directory_count = o.NumberOfRvaAndSizes;
 		v.directories = o.DataDirectory;
 		return true;
-	}
-	if (nt32->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
-		const IMAGE_OPTIONAL_HEADER64 &o = reinterpret_cast<const IMAGE_NT_HEADERS64 *>(nt32)->OptionalHeader;
-		v.image_size = o.SizeOfImage;
-		v.headers_size = o.SizeOfHeaders;
-		v.entry = o.AddressOfEntryPoint;
-		v.directory_count = o.NumberOfRvaAndSizes;
-		v.directories = o.DataDirectory;
-		return true;
-	}
+	};
+	if (nt32->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+		return take(nt32->OptionalHeader);
+	if (nt32->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC)
+		return take(reinterpret_cast<const IMAGE_NT_HEADERS64 *>(nt32)->OptionalHeader);
 	return false;
 }
 
