@@ -171,16 +171,20 @@ std::vector<uint32_t> rounding_outcomes(int32_t n, uint32_t seed)
 	return patterns;
 }
 
+// ", MXCSR 1f80, x87 control word 27f": the settings a failure was under.
+std::string settings_text(uint32_t mxcsr, uint16_t x87)
+{
+	std::ostringstream text;
+	text << std::hex << ", MXCSR " << mxcsr << ", x87 control word " << x87;
+	return text.str();
+}
+
 // Under these settings every case of the table gives its bits and boxes,
 // and outcomes whose sums round at almost every step give the model's
 // results under the default settings.
 void expect_the_defaults_under(uint32_t mxcsr, uint16_t x87)
 {
-	const auto settings = [&] {
-		std::ostringstream text;
-		text << std::hex << ", MXCSR " << mxcsr << ", x87 control word " << x87;
-		return text.str();
-	}();
+	const std::string settings = settings_text(mxcsr, x87);
 	for (size_t i = 0; i < tavro_case_count; i++) {
 		const tavro_case &c = tavro_cases[i];
 		std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 1));
@@ -205,6 +209,34 @@ void expect_the_defaults_under(uint32_t mxcsr, uint16_t x87)
 // x87 rounding and precision codes: bits 10-11 and 8-9 of the control word.
 constexpr uint16_t X87_ROUND_UP = 0x0800, X87_ROUND_ZERO = 0x0C00, X87_SINGLE = 0x0000, X87_EXTENDED = 0x0300;
 
+// Under these settings, outcomes whose sums round at almost every step give
+// the model's results under MXCSR rounding `round` (what the settings amount
+// to for the DLL), with the same boxes and the settings left as they were.
+// The mode must change some results, or the test shows nothing.
+void expect_the_rounding_followed(uint32_t mxcsr, uint16_t x87, uint32_t round, uint32_t seed_step)
+{
+	const std::string settings = settings_text(mxcsr, x87);
+	const uint32_t model_mxcsr = mxcsr & ~MXCSR_ROUND;
+	int differ = 0;
+	for (int32_t n : {3, 77, 1000, 5000}) {
+		std::vector<uint32_t> patterns = rounding_outcomes(n, seed_step * static_cast<uint32_t>(n));
+		std::vector<float> outcomes(patterns.size());
+		std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
+		for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
+			settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
+			write_mxcsr(model_mxcsr | round);
+			const model_result m = model_stat(stat, patterns.data(), n);
+			write_mxcsr(model_mxcsr);
+			const uint64_t nearest = model_stat(stat, patterns.data(), n).bits;
+			EXPECT_EQ(hex64(r.bits), hex64(m.bits)) << tavro_export_names[1 + stat] << " of " << n << " outcomes" << settings;
+			EXPECT_EQ(r.boxes, m.boxes) << tavro_export_names[1 + stat] << " of " << n << " outcomes" << settings;
+			EXPECT_TRUE(r.unchanged) << tavro_export_names[1 + stat] << " of " << n << " outcomes" << settings;
+			differ += m.bits != nearest;
+		}
+	}
+	EXPECT_GT(differ, 0) << "no result changed" << settings;
+}
+
 #ifndef TAVRO_TEST_X87_DLL
 // The SSE2 builds compute in SSE registers: a host that changes only the
 // x87 control word (its rounding, or its precision as Direct3D 9 does)
@@ -223,28 +255,8 @@ TEST(HostSettings, OnlyMxcsrRoundingChangedIsFollowed)
 {
 	const uint32_t base = read_mxcsr() & ~MXCSR_ROUND;
 	const uint16_t x87 = read_x87();
-	for (uint32_t round : {0x2000u, 0x4000u, 0x6000u}) {
-		int differ = 0;
-		for (int32_t n : {3, 77, 1000, 5000}) {
-			std::vector<uint32_t> patterns = rounding_outcomes(n, 7u * static_cast<uint32_t>(n));
-			std::vector<float> outcomes(patterns.size());
-			std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
-			for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
-				settings_call r = call_with(base | round, x87, stat, outcomes.data(), n);
-				write_mxcsr(base | round);
-				const model_result m = model_stat(stat, patterns.data(), n);
-				write_mxcsr(base);
-				const uint64_t nearest = model_stat(stat, patterns.data(), n).bits;
-				EXPECT_EQ(hex64(r.bits), hex64(m.bits))
-					<< tavro_export_names[1 + stat] << " of " << n << " outcomes, MXCSR rounding " << std::hex << round;
-				EXPECT_EQ(r.boxes, m.boxes);
-				EXPECT_TRUE(r.unchanged);
-				differ += m.bits != nearest;
-			}
-		}
-		// The mode must change some results, or this test shows nothing.
-		EXPECT_GT(differ, 0) << "MXCSR rounding " << std::hex << round;
-	}
+	for (uint32_t round : {0x2000u, 0x4000u, 0x6000u})
+		expect_the_rounding_followed(base | round, x87, round, 7u);
 }
 #else
 // The x87 DLL computes in the x87 unit, under its control word: a host
@@ -255,29 +267,9 @@ TEST(HostSettings, X87DllFollowsTheX87Rounding)
 {
 	const uint32_t mxcsr = read_mxcsr() & ~MXCSR_ROUND;
 	const uint16_t base = static_cast<uint16_t>(FP_WINDOWS_X87 & ~0x0C00);
-	for (uint32_t round : {0x2000u, 0x4000u, 0x6000u}) {
-		// The same two-bit code in both registers.
-		const uint16_t x87 = static_cast<uint16_t>(base | (round >> 3));
-		int differ = 0;
-		for (int32_t n : {3, 77, 1000, 5000}) {
-			std::vector<uint32_t> patterns = rounding_outcomes(n, 5u * static_cast<uint32_t>(n));
-			std::vector<float> outcomes(patterns.size());
-			std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
-			for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
-				settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
-				write_mxcsr(mxcsr | round);
-				const model_result m = model_stat(stat, patterns.data(), n);
-				write_mxcsr(mxcsr);
-				const uint64_t nearest = model_stat(stat, patterns.data(), n).bits;
-				EXPECT_EQ(hex64(r.bits), hex64(m.bits))
-					<< tavro_export_names[1 + stat] << " of " << n << " outcomes, x87 control word " << std::hex << x87;
-				EXPECT_EQ(r.boxes, m.boxes);
-				EXPECT_TRUE(r.unchanged);
-				differ += m.bits != nearest;
-			}
-		}
-		EXPECT_GT(differ, 0) << "x87 control word " << std::hex << x87;
-	}
+	// The same two-bit code in both registers.
+	for (uint32_t round : {0x2000u, 0x4000u, 0x6000u})
+		expect_the_rounding_followed(mxcsr, static_cast<uint16_t>(base | (round >> 3)), round, 5u);
 }
 
 // MXCSR, rounding or denormals-are-zero, changes nothing on the x87 DLL:
