@@ -3,7 +3,7 @@
 XVFB := xvfb-run -a -s "-screen 0 1024x768x24"
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build demo test bench dist clean
+.PHONY: all deps build demo test bench dist fresh-check clean
 
 # Binaries and archives dated by the last commit, not by the build: the
 # linker stamps Windows images with it, the archives date their entries.
@@ -62,6 +62,11 @@ bench: deps
 	cmake --preset win32-x87
 	cmake --build --preset win32-x87 --target tavro32_x87_bench
 	@$(XVFB) scripts/bench-x87
+
+# The two commands above on a fresh minimal Debian 12 root (as root; see
+# scripts/fresh-machine): proves that they install everything they use.
+fresh-check:
+	@scripts/fresh-machine
 
 clean:
 	rm -rf build dist

@@ -4,6 +4,11 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
+include(${CMAKE_CURRENT_LIST_DIR}/Tools.cmake)
+tavro_require_program(NAMES i686-w64-mingw32-gcc-posix PACKAGE gcc-mingw-w64-i686)
+tavro_require_program(NAMES i686-w64-mingw32-g++-posix PACKAGE g++-mingw-w64-i686)
+tavro_require_program(NAMES i686-w64-mingw32-gfortran PACKAGE gfortran-mingw-w64-i686)
+tavro_require_program(NAMES i686-w64-mingw32-windres PACKAGE binutils-mingw-w64-i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_Fortran_COMPILER i686-w64-mingw32-gfortran)

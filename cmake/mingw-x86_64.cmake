@@ -5,6 +5,10 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
+include(${CMAKE_CURRENT_LIST_DIR}/Tools.cmake)
+tavro_require_program(NAMES x86_64-w64-mingw32-gcc-posix PACKAGE gcc-mingw-w64-x86-64)
+tavro_require_program(NAMES x86_64-w64-mingw32-g++-posix PACKAGE g++-mingw-w64-x86-64)
+tavro_require_program(NAMES x86_64-w64-mingw32-windres PACKAGE binutils-mingw-w64-x86-64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
