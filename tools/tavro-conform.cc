@@ -31,6 +31,7 @@
 #include "run_case.h"
 #include "tavro_api.h"
 #include "tavro_hex.h"
+#include "tavro32_contract.h"
 #include "tavro32_version.h"
 
 namespace conform {
@@ -51,7 +52,7 @@ namespace {
 
 using conform::format;
 
-const char *const box_text = "sqrt: DOMAIN error";
+const char *const box_text = tavro::BOX_TEXT;
 DWORD call_timeout_ms = 30000;
 
 using tavro::hex32;

@@ -26,6 +26,7 @@
 #endif
 
 #include "box_watch.h"
+#include "tavro32_contract.h"
 #include "tavro32_version.h"
 #include "tavro_api.h"
 #include "tavro_format.h"
@@ -204,7 +205,7 @@ std::array<result, TAVRO_NSTATS> call_stats_dismissing(const tavro_api &api, std
 	for (const seen_box &box : boxes)
 		std::fprintf(stderr, "tavro-summary: error box shown and dismissed: \"%s\", captioned \"%s\"\n",
 		             box.text.c_str(), box.caption.c_str());
-	if (boxes.empty() && results.back().bits == 0x7FF8002000000000ull)
+	if (boxes.empty() && results.back().bits == tavro::DOMAIN_NAN_BITS)
 		std::fprintf(stderr, "tavro-summary: STDEV answered DOMAIN_NAN, but no error box was seen%s\n",
 #ifdef _WIN32
 		             " (no display to show it on?)"

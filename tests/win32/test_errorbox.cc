@@ -189,7 +189,7 @@ TEST(ErrorBoxCaption, FollowsTheRuleForEachKindOfPath)
 
 TEST(ErrorBoxCaption, FallsBackToTheLibraryNameWhenThePathIsUnknown)
 {
-	EXPECT_EQ(caption_with_module_file_name("C:\\unused.exe", FAIL), tavro::FALLBACK_CAPTION);
+	EXPECT_EQ(caption_with_module_file_name("C:\\unused.exe", FAIL), "tavro32.dll");
 }
 
 TEST(ErrorBoxCaption, CutsALongPathTo79CharactersBeforeTheRule)
