@@ -11,11 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "floor.h"
+#include "seeded.h"
 #include "tavro_api.h"
 
 namespace {
@@ -86,11 +86,10 @@ int main(int argc, char **argv)
 		std::fprintf(stderr, "bench: %s\n", error);
 		return 3;
 	}
-	std::mt19937 gen(20240605u);
-	std::uniform_real_distribution<float> dist(-100.0f, 100.0f);
+	tavro::seeded random(20240605u);
 	std::vector<float> x(TAVRO32_MAXNUMTRIALS + 1);
 	for (float &f : x)
-		f = dist(gen);
+		f = random.uniform(-100.0f, 100.0f);
 
 	std::vector<bench> all;
 	for (int32_t n : sizes) {

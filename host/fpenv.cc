@@ -3,6 +3,10 @@
 #include <array>
 #include <cfenv>
 
+#if defined(__i386__) || defined(__x86_64__)
+#define TAVRO_FPENV_X86 1
+#endif
+
 namespace {
 
 struct mode {
@@ -20,15 +24,52 @@ constexpr std::array<mode, 4> modes = {{
 
 } // namespace
 
+uint16_t fp_x87()
+{
+	uint16_t cw = 0;
+#ifdef TAVRO_FPENV_X86
+	__asm__ volatile("fnstcw %0" : "=m"(cw));
+#endif
+	return cw;
+}
+
+void fp_set_x87(uint16_t control_word)
+{
+#ifdef TAVRO_FPENV_X86
+	__asm__ volatile("fldcw %0" : : "m"(control_word));
+#else
+	(void)control_word;
+#endif
+}
+
+uint32_t fp_mxcsr()
+{
+	uint32_t csr = 0;
+#if defined(TAVRO_FPENV_X86) && (defined(__SSE__) || defined(__x86_64__))
+	__asm__ volatile("stmxcsr %0" : "=m"(csr));
+#endif
+	return csr;
+}
+
+void fp_set_mxcsr(uint32_t mxcsr)
+{
+#if defined(TAVRO_FPENV_X86) && (defined(__SSE__) || defined(__x86_64__))
+	__asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
+#else
+	(void)mxcsr;
+#endif
+}
+
+void fp_reset_x87()
+{
+#ifdef TAVRO_FPENV_X86
+	__asm__ volatile("fninit");
+#endif
+}
+
 fp_controls fp_read()
 {
-	fp_controls c = {std::fegetround(), 0, 0};
-#if defined(__i386__) || defined(__x86_64__)
-	__asm__ volatile("fnstcw %0" : "=m"(c.x87));
-	__asm__ volatile("stmxcsr %0" : "=m"(c.mxcsr));
-	c.mxcsr &= ~0x3Fu;
-#endif
-	return c;
+	return {std::fegetround(), fp_x87(), fp_mxcsr() & ~0x3Fu};
 }
 
 bool fp_equal(fp_controls a, fp_controls b)
@@ -36,17 +77,21 @@ bool fp_equal(fp_controls a, fp_controls b)
 	return a.round == b.round && a.x87 == b.x87 && a.mxcsr == b.mxcsr;
 }
 
-int fp_set_round(fp_round mode)
+bool fp_set_round(fp_round mode)
 {
 	const auto &m = modes[mode];
 	if (std::fesetround(m.fe) != 0)
-		return -1;
+		return false;
 	fp_controls c = fp_read();
-#if defined(__i386__) || defined(__x86_64__)
-	if (((c.x87 >> 10) & 3u) != m.rc || ((c.mxcsr >> 13) & 3u) != m.rc)
-		return -1;
+#ifdef TAVRO_FPENV_X86
+	if (((c.x87 >> 10) & 3u) != m.rc)
+		return false;
+#if defined(__SSE__) || defined(__x86_64__)
+	if (((c.mxcsr >> 13) & 3u) != m.rc)
+		return false;
 #endif
-	return c.round == m.fe ? 0 : -1;
+#endif
+	return c.round == m.fe;
 }
 
 const char *fp_round_name(fp_round mode)
@@ -56,8 +101,7 @@ const char *fp_round_name(fp_round mode)
 
 void fp_windows_default()
 {
-#if defined(_WIN32) && defined(__i386__)
-	const uint16_t cw = FP_WINDOWS_X87;
-	__asm__ volatile("fldcw %0" : : "m"(cw));
+#if defined(_WIN32)
+	fp_set_x87(FP_WINDOWS_X87);
 #endif
 }

@@ -17,6 +17,7 @@
 const char *const tavro_export_names[1 + TAVRO_NSTATS] = {
 	"MAXNUMTRIALS", "AVERAGE", "MIN", "MAX", "STDEV",
 };
+const char *const *const tavro_stat_names = tavro_export_names + 1;
 
 namespace {
 
@@ -144,12 +145,4 @@ void tavro_api_close(struct tavro_api *api)
 	dlclose(api->module);
 #endif
 	api->module = nullptr;
-}
-
-void tavro_windows_x87_default(void)
-{
-#if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
-	const unsigned short windows_cw = 0x027F;
-	__asm__ volatile("fldcw %0" : : "m"(windows_cw));
-#endif
 }

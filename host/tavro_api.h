@@ -23,7 +23,10 @@ struct tavro_api {
 	tavro32_stat_fn stat[TAVRO_NSTATS];
 };
 
+/* The five names in the ordinals' order; the four statistics' names alone,
+   indexed like tavro_api's stat. */
 extern const char *const tavro_export_names[1 + TAVRO_NSTATS];
+extern const char *const *const tavro_stat_names;
 
 /* The library's file name beside the running executable. */
 #ifdef _WIN32
@@ -41,12 +44,6 @@ int tavro_exe_dir(char *buf, size_t size);
    the "..". When neither is
    there, the path beside the executable, for the error to name. */
 int tavro_default_library(char *buf, size_t size);
-
-/* On Windows, sets the x87 control word Windows gives every thread (53-bit
-   precision, round to nearest, all exceptions masked), which MinGW's
-   startup code replaces with 0x037F: a tool then calls the library as a
-   Windows host does, which matters to the x87 DLL. Nothing elsewhere. */
-void tavro_windows_x87_default(void);
 
 /* Loads the library at path and resolves all five exports. On failure
    returns -1 with a message in error naming what failed. */

@@ -26,6 +26,7 @@
 #endif
 
 #include "box_watch.h"
+#include "fpenv.h"
 #include "tavro32_contract.h"
 #include "tavro32_version.h"
 #include "tavro_api.h"
@@ -373,7 +374,7 @@ int summarise(int argc, char **argv)
 int main(int argc, char **argv)
 {
 	// The library is called as a Windows host calls it.
-	tavro_windows_x87_default();
+	fp_windows_default();
 	try {
 		return summarise(argc, argv);
 	} catch (const std::bad_alloc &) {

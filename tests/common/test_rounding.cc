@@ -30,7 +30,7 @@ mode_call call_under(fp_round mode, int stat, const float *outcomes, const uint3
 {
 	mode_call m;
 	box_watch watch;
-	if (fp_set_round(mode) != 0) {
+	if (!fp_set_round(mode)) {
 		fp_set_round(FP_NEAREST);
 		ADD_FAILURE() << "cannot set rounding " << fp_round_name(mode);
 		return m;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "box_watch.h"
+#include "fpenv.h"
 #include "guarded.h"
 #include "pe.h"
 #include "probe.h"
@@ -101,20 +102,17 @@ TEST(X64Call, LeavesAHostsControlSettingsAlone)
 	const float outcomes[2] = {1.0f, 3.0f};
 	int32_t n = 2;
 	double result = 0;
-	unsigned short cw, host_cw;
-	unsigned int csr, host_csr;
-	__asm__ volatile("fnstcw %0" : "=m"(cw));
-	__asm__ volatile("stmxcsr %0" : "=m"(csr));
-	// Round toward zero in both units, and 24-bit x87 precision.
-	host_cw = (unsigned short)((cw & ~0x0F00u) | 0x0C00u);
-	host_csr = (csr & ~0x6000u) | 0x6000u;
-	__asm__ volatile("fldcw %0" : : "m"(host_cw));
-	__asm__ volatile("ldmxcsr %0" : : "m"(host_csr));
-	probe_result r = probe_stat(TAVRO_STDEV, &result, outcomes, &n);
-	__asm__ volatile("ldmxcsr %0" : : "m"(csr));
-	__asm__ volatile("fldcw %0" : : "m"(cw));
+	probe_result r;
+	uint16_t host_cw;
+	{
+		fp_scope saved;
+		host_cw = fp_host_x87_toward_zero(saved.x87());
+		fp_set_x87(host_cw);
+		fp_set_mxcsr(fp_host_mxcsr_toward_zero(saved.mxcsr()));
+		r = probe_stat(TAVRO_STDEV, &result, outcomes, &n);
+	}
 	expect_clean_call(r, "STDEV under a host's rounding mode");
-	EXPECT_EQ(r.mxcsr_before & 0x6000u, 0x6000u);
+	EXPECT_EQ(r.mxcsr_before & MXCSR_ROUND, MXCSR_ROUND_ZERO);
 	EXPECT_EQ(r.fpucw_before, host_cw);
 }
 

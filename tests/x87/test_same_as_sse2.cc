@@ -23,6 +23,7 @@
 #include "fuzz_seeds.h"
 #include "pe.h"
 #include "run_case.h"
+#include "seeded.h"
 #include "test_api.h"
 
 namespace {
@@ -93,7 +94,7 @@ compared call(const tavro_api &api, int stat, const outcome_set &set, enum fp_ro
 	std::memcpy(outcomes.data(), set.bits.data(), outcomes.size() * sizeof(float));
 	compared c;
 	boxes = {};
-	EXPECT_EQ(fp_set_round(mode), 0);
+	EXPECT_TRUE(fp_set_round(mode));
 	c.bits = call_stat(api.stat[stat], outcomes.data(), set.count);
 	fp_set_round(FP_NEAREST);
 	c.boxes = boxes.count;
@@ -195,12 +196,11 @@ TEST(SameAsSse2Dll, FuzzSeedsInEveryRoundingMode)
 // both signs, quiet and signalling, with payloads large and small (on x87
 // two NaNs meeting would keep the larger significand), infinities of both
 // signs, subnormals and zeros.
-uint32_t draw(uint32_t &seed)
+uint32_t draw(tavro::seeded &random)
 {
-	seed = seed * 1664525u + 1013904223u;
-	const uint32_t r = seed;
-	seed = seed * 1664525u + 1013904223u;
-	const uint32_t sign = seed & 0x80000000u, low = seed & 0x7FFFFFu;
+	const uint32_t r = random.bits32();
+	const uint32_t bits = random.bits32();
+	const uint32_t sign = bits & 0x80000000u, low = bits & 0x7FFFFFu;
 	switch (r >> 28) {
 	case 0: return sign | 0x7FC00000u | (low & 0x3FFFFFu);           // quiet NaN
 	case 1: return sign | 0x7F800000u | ((low & 0x3FFFFFu) | 1u);    // signalling NaN
@@ -213,17 +213,17 @@ uint32_t draw(uint32_t &seed)
 
 TEST(SameAsSse2Dll, RandomInputsInEveryRoundingMode)
 {
-	uint32_t seed = 20261218u;
+	tavro::seeded random(20261218u);
 	int nan_meetings = 0;
 	for (int i = 0; i < 3000; i++) {
 		outcome_set set;
-		seed = seed * 1664525u + 1013904223u;
+		const uint32_t seed = random.bits32();
 		// Mostly short arrays, some long; specials in about half of them.
 		set.count = (seed >> 8) % 4 == 0 ? static_cast<int32_t>((seed >> 12) % 5001) : static_cast<int32_t>((seed >> 12) % 12);
 		const bool specials = (seed & 1u) != 0;
 		set.name = "random input " + std::to_string(i);
 		for (int32_t k = 0; k < (set.count < 1 ? 1 : set.count); k++) {
-			uint32_t b = draw(seed);
+			uint32_t b = draw(random);
 			if (!specials)
 				b = (b & 0x807FFFFFu) | ((110u + (b >> 23) % 30u) << 23);
 			set.bits.push_back(b);
