@@ -80,6 +80,7 @@ void usage(FILE *to)
 // The two DLLs.
 
 struct dll {
+	explicit dll(const char *r) : role(r) {}
 	const char *role; // "reference" or "candidate"
 	std::string path; // full
 	HMODULE module = nullptr;
@@ -353,94 +354,6 @@ bool compare_cases(comparison &t)
 
 using random_bits = tavro::seeded;
 
-float from_bits(std::uint32_t bits)
-{
-	float x;
-	std::memcpy(&x, &bits, sizeof x);
-	return x;
-}
-
-constexpr std::uint32_t SIGN = 0x80000000u, INF = 0x7F800000u, QUIET = 0x00400000u, FRACTION = 0x007FFFFFu;
-
-// A binary32 of the given sign and biased exponent with a random fraction.
-float with_exponent(random_bits &r, std::uint32_t exponent)
-{
-	std::uint32_t sign = r.one_in(2) ? SIGN : 0;
-	return from_bits(sign | exponent << 23 | ((std::uint32_t)r.next() & FRACTION));
-}
-
-// The values where the rules are: signed zeros, subnormals, the ends of the
-// range, infinities, and NaNs of both signs, quiet and signalling, with
-// payloads.
-float special(random_bits &r)
-{
-	std::uint32_t sign = r.one_in(2) ? SIGN : 0;
-	std::uint32_t payload = (std::uint32_t)r.next() & (FRACTION >> 1);
-	switch (r.below(10)) {
-	case 0: return from_bits(sign);                                              // +-0
-	case 1: return from_bits(sign | 1u);                                         // the least subnormal
-	case 2: return from_bits(sign | ((std::uint32_t)r.next() & FRACTION));      // a subnormal
-	case 3: return from_bits(sign | 0x00800000u);                                // the least normal
-	case 4: return from_bits(sign | 0x7F7FFFFFu);                                // the largest finite
-	case 5: return from_bits(sign | INF);                                        // +-inf
-	case 6: return from_bits(sign | INF | QUIET);                                // the default NaN, of either sign
-	case 7: return from_bits(sign | INF | QUIET | payload);                      // a quiet NaN with a payload
-	case 8: return from_bits(sign | INF | (payload ? payload : 1u));             // a signalling NaN
-	default: return with_exponent(r, 1 + r.below(254));                          // any finite
-	}
-}
-
-// The values of one random input, by kind.
-void draw_values(random_bits &r, std::vector<float> &v)
-{
-	std::size_t n = v.size();
-	switch (r.below(9)) {
-	case 0: // ordinary magnitudes, both signs
-		for (float &x : v)
-			x = with_exponent(r, 127 - 20 + r.below(41));
-		break;
-	case 1: // positive outcomes around one scale, as trials give
-		for (float &x : v)
-			x = from_bits((uint32_t)(127 + 5 + r.below(3)) << 23 | ((std::uint32_t)r.next() & FRACTION));
-		break;
-	case 2: { // many equal values: the one-pass variance cancels
-		float same = r.one_in(2) ? with_exponent(r, 127 - 10 + r.below(20)) : from_bits(0x3DCCCCCDu); // or 0.1f
-		for (float &x : v)
-			x = same;
-		if (n && r.one_in(3))
-			v[r.below((std::uint32_t)n)] = with_exponent(r, 127 - 10 + r.below(20));
-		break;
-	}
-	case 3: // ordinary values with a few special ones among them
-		for (float &x : v)
-			x = r.one_in(50) ? special(r) : with_exponent(r, 127 - 20 + r.below(41));
-		break;
-	case 4: // nothing but special values
-		for (float &x : v)
-			x = special(r);
-		break;
-	case 5: { // huge magnitudes, mostly of one sign: sums overflow
-		bool negative = r.one_in(2);
-		for (float &x : v) {
-			float y = with_exponent(r, 230 + r.below(25));
-			x = (r.one_in(8) != negative) ? -std::abs(y) : std::abs(y);
-		}
-		break;
-	}
-	case 6: // tiny magnitudes: subnormals and the least normals
-		for (float &x : v)
-			x = with_exponent(r, r.below(24));
-		break;
-	case 7: // small integers: ties, and sums that are exact
-		for (float &x : v)
-			x = (float)((int)r.below(201) - 100);
-		break;
-	default: // any bit pattern at all
-		for (float &x : v)
-			x = from_bits((std::uint32_t)r.next());
-		break;
-	}
-}
 
 // Counts: every count from 0 to 5001 in a shuffled order, the order begun
 // again when it runs out, and one input in 32 far beyond the limit or below 0.
@@ -491,7 +404,7 @@ bool compare_random(comparison &t, std::uint64_t seed, std::uint32_t inputs)
 		                     : count < 1                       ? 1
 		                                                       : (std::size_t)count;
 		v.resize(length);
-		draw_values(r, v);
+		tavro::draw_outcomes(r, v);
 		compare_input(g, t, format("seed %" PRIu64 " input %u (count %d)", seed, (unsigned)i, (int)count), v.data(),
 		              v.size(), count);
 	}

@@ -38,7 +38,7 @@ struct exports {
 };
 
 // printf into a string, for the report's lines (up to 1023 characters).
-[[gnu::format(printf, 1, 2)]] std::string format(const char *fmt, ...);
+__attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2))) std::string format(const char *fmt, ...);
 
 // The checks of the whole run, for the closing line "N passed, N failed".
 struct totals {

@@ -237,7 +237,9 @@ void print_json(std::int32_t count, std::int32_t limit, std::span<const result> 
 		const std::string text = tavro::shortest_decimal(std::bit_cast<double>(r.bits));
 		const bool finite = (r.bits & 0x7FF0000000000000ull) != 0x7FF0000000000000ull;
 		const std::string_view known = tavro::result_name(r.bits);
-		const std::string name = known.empty() ? "null" : "\"" + std::string(known) + "\"";
+		std::string name = "null";
+		if (!known.empty())
+			name.assign("\"").append(known).append("\"");
 		std::printf(", \"%s\": {\"value\": %s, \"text\": \"%s\", \"bits\": \"0x%016llX\", \"name\": %s}", r.name,
 		            finite ? text.c_str() : "null", text.c_str(), static_cast<unsigned long long>(r.bits), name.c_str());
 	}

@@ -70,12 +70,14 @@ TEST(GuardedArray, TheElementPastTheEndIsUnreadable)
 		volatile const float *past = array.data() + n;
 #ifdef _WIN32
 		EXPECT_TRUE(IsBadReadPtr((const void *)past, 1)) << n << " elements";
-		if (n)
+		if (n) {
 			EXPECT_FALSE(IsBadReadPtr((const void *)(past - 1), sizeof(float))) << n << " elements";
+		}
 #else
 		EXPECT_DEATH((void)*past, "") << n << " elements";
-		if (n)
+		if (n) {
 			EXPECT_EQ(past[-1], 0.0f);
+		}
 #endif
 	}
 }

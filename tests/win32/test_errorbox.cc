@@ -165,7 +165,10 @@ std::string caption_with_module_file_name(const char *path, decltype(fake_mode) 
 	raise_domain_error(&result);
 	patch_import(dll(), "KERNEL32.dll", "GetModuleFileNameA", (void *)real_module_file_name);
 	const auto &boxes = watch.finish();
-	return boxes.size() == 1 ? boxes[0].caption : "<" + std::to_string(boxes.size()) + " boxes>";
+	if (boxes.size() == 1)
+		return boxes[0].caption;
+	std::string seen = std::to_string(boxes.size());
+	return seen.insert(0, 1, '<').append(" boxes>");
 }
 
 // The caption rule as the DLL applies it to the path Windows gives it.

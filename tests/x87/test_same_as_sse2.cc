@@ -198,16 +198,10 @@ TEST(SameAsSse2Dll, FuzzSeedsInEveryRoundingMode)
 // signs, subnormals and zeros.
 uint32_t draw(tavro::seeded &random)
 {
-	const uint32_t r = random.bits32();
-	const uint32_t bits = random.bits32();
-	const uint32_t sign = bits & 0x80000000u, low = bits & 0x7FFFFFu;
-	switch (r >> 28) {
-	case 0: return sign | 0x7FC00000u | (low & 0x3FFFFFu);           // quiet NaN
-	case 1: return sign | 0x7F800000u | ((low & 0x3FFFFFu) | 1u);    // signalling NaN
-	case 2: return sign | 0x7F800000u;                               // infinity
-	case 3: return sign | (low & 0x7FFFFFu);                         // subnormal or zero
-	case 4: return sign | ((250u + (r >> 24) % 5u) << 23) | low;     // near the top
-	default: return sign | ((110u + (r >> 20) % 30u) << 23) | low;   // rounds at every step
+	switch (random.below(16)) {
+	case 0: case 1: case 2: case 3: return std::bit_cast<uint32_t>(tavro::special(random));
+	case 4: return random.pattern(250, 5);   // near the top
+	default: return random.pattern(110, 30); // rounds at every step
 	}
 }
 
