@@ -64,15 +64,17 @@ private:
 	uint32_t mxcsr_;
 };
 
-/* A host that rounds toward zero in both units, with 24-bit x87 precision:
-   its settings made from the ones in force. */
-inline uint16_t fp_host_x87_toward_zero(uint16_t x87)
+/* Runs call as a host that rounds toward zero in both units, with 24-bit
+   x87 precision, then puts both registers back; returns the x87 control
+   word the call ran under. */
+template <typename F> uint16_t fp_as_host_rounding_toward_zero(F &&call)
 {
-	return static_cast<uint16_t>((x87 & ~(X87_ROUND | X87_PRECISION)) | X87_ROUND_ZERO | X87_SINGLE);
-}
-inline uint32_t fp_host_mxcsr_toward_zero(uint32_t mxcsr)
-{
-	return (mxcsr & ~MXCSR_ROUND) | MXCSR_ROUND_ZERO;
+	fp_scope saved;
+	const uint16_t x87 = static_cast<uint16_t>((saved.x87() & ~(X87_ROUND | X87_PRECISION)) | X87_ROUND_ZERO | X87_SINGLE);
+	fp_set_x87(x87);
+	fp_set_mxcsr((saved.mxcsr() & ~MXCSR_ROUND) | MXCSR_ROUND_ZERO);
+	call();
+	return x87;
 }
 
 /* The x87 control word Windows gives every thread: 53-bit precision, round

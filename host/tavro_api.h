@@ -6,13 +6,10 @@
 #ifndef TAVRO_API_H
 #define TAVRO_API_H
 
-#include <stddef.h>
+#include <optional>
+#include <string>
 
 #include "tavro32.h"
-
-#ifdef __cplusplus
-extern "C" {
-#endif
 
 /* Indexed by enum tavro_stat order: AVERAGE, MIN, MAX, STDEV. */
 #define TAVRO_NSTATS 4
@@ -35,23 +32,20 @@ extern const char *const *const tavro_stat_names;
 #define TAVRO_LIBRARY_NAME "libtavro32.so"
 #endif
 
-/* Fills buf with the directory of the running executable and a separator. */
-int tavro_exe_dir(char *buf, size_t size);
+/* The directory of the running executable with its separator; nothing
+   when it cannot be found. */
+std::optional<std::string> tavro_exe_dir();
 
-/* Fills buf with the library a tool loads when told none: the one beside
-   the executable (a build folder, a Windows folder), else, on Linux, the
-   one in ../lib of an installed tree (bin/ beside lib/), named without
-   the "..". When neither is
-   there, the path beside the executable, for the error to name. */
-int tavro_default_library(char *buf, size_t size);
+/* The library a tool loads when told none: the one beside the executable
+   (a build folder, a Windows folder), else, on Linux, the one in ../lib of
+   an installed tree (bin/ beside lib/), named without the "..". When
+   neither is there, the path beside the executable, for the error to name.
+   Nothing when the executable's folder cannot be found. */
+std::optional<std::string> tavro_default_library();
 
-/* Loads the library at path and resolves all five exports. On failure
-   returns -1 with a message in error naming what failed. */
-int tavro_api_open(const char *path, struct tavro_api *api, char *error, size_t error_size);
-void tavro_api_close(struct tavro_api *api);
-
-#ifdef __cplusplus
-}
-#endif
+/* Loads the library at path into api and resolves all five exports.
+   Returns what failed, or an empty string. */
+std::string tavro_api_open(const std::string &path, tavro_api &api);
+void tavro_api_close(tavro_api &api);
 
 #endif

@@ -12,7 +12,6 @@
 
 #include <cinttypes>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -174,12 +173,7 @@ void check_calling_convention(session &t, const conform::exports &fn)
 	for (int s = 0; s < TAVRO_NSTATS; s++) {
 		std::string what = std::string(tavro_stat_names[s]) + " under a host's own rounding mode";
 		call_record c;
-		{
-			fp_scope saved;
-			fp_set_x87(fp_host_x87_toward_zero(saved.x87()));
-			fp_set_mxcsr(fp_host_mxcsr_toward_zero(saved.mxcsr()));
-			c = t.calls.call_stat(fn.stat[s], outcomes, 3, what);
-		}
+		fp_as_host_rounding_toward_zero([&] { c = t.calls.call_stat(fn.stat[s], outcomes, 3, what); });
 		check_contract(g, c.probe, what);
 	}
 	g.report();
@@ -311,7 +305,7 @@ int main(int argc, char **argv)
 		if (std::strcmp(argv[i], "--against") == 0)
 			return conform::against_main(argc, argv);
 	const char *path = nullptr;
-	char beside[MAX_PATH];
+	std::string beside;
 	for (int i = 1; i < argc; i++) {
 		const bool alone = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0;
 		if (alone && argc > 2) {
@@ -333,12 +327,13 @@ int main(int argc, char **argv)
 		}
 	}
 	if (!path) {
-		if (tavro_exe_dir(beside, sizeof beside - sizeof TAVRO_LIBRARY_NAME) != 0) {
+		std::optional<std::string> dir = tavro_exe_dir();
+		if (!dir) {
 			std::fprintf(stderr, "tavro-conform: cannot find my own folder\n");
 			return conform::BAD_USAGE;
 		}
-		std::strcat(beside, TAVRO_LIBRARY_NAME);
-		path = beside;
+		beside = *dir + TAVRO_LIBRARY_NAME;
+		path = beside.c_str();
 	}
 	// The file read and the module loaded must be the same: a bare name
 	// would let LoadLibraryA look beside tavro-conform before the folder

@@ -155,7 +155,7 @@ std::array<result, TAVRO_NSTATS> call_stats(const tavro_api &api, std::span<cons
 	for (int s = 0; s < TAVRO_NSTATS; s++) {
 		double value;
 		api.stat[s](&value, outcomes.data(), &count);
-		results[s] = {tavro_export_names[1 + s], std::bit_cast<std::uint64_t>(value)};
+		results[s] = {tavro_stat_names[s], std::bit_cast<std::uint64_t>(value)};
 	}
 	return results;
 }
@@ -249,10 +249,7 @@ void print_json(std::int32_t count, std::int32_t limit, std::span<const result> 
 // The library tavro-summary loads when told none, as the help shows it.
 std::string default_library()
 {
-	char path[4096];
-	if (tavro_default_library(path, sizeof path) != 0)
-		return "";
-	return path;
+	return tavro_default_library().value_or("");
 }
 
 // --library NAME: a name of an existing file means that file. The loaders
@@ -344,9 +341,8 @@ int summarise(int argc, char **argv)
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 #endif
 	tavro_api api;
-	char error[512];
-	if (tavro_api_open(library.c_str(), &api, error, sizeof error) != 0) {
-		std::fprintf(stderr, "tavro-summary: %s\n", error);
+	if (std::string error = tavro_api_open(library, api); !error.empty()) {
+		std::fprintf(stderr, "tavro-summary: %s\n", error.c_str());
 		return BAD_LIBRARY;
 	}
 
@@ -358,7 +354,7 @@ int summarise(int argc, char **argv)
 		             static_cast<int>(count), static_cast<int>(limit));
 	const std::array<result, TAVRO_NSTATS> results =
 		dismiss_box ? call_stats_dismissing(api, outcomes, count) : call_stats(api, outcomes, count);
-	tavro_api_close(&api);
+	tavro_api_close(api);
 
 	if (json)
 		print_json(count, limit, results);

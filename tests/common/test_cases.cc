@@ -108,7 +108,7 @@ TEST_P(OverLimit, NeverReadsTheOutcomes)
 
 INSTANTIATE_TEST_SUITE_P(EachStatistic, OverLimit, ::testing::Range(0, TAVRO_NSTATS),
                          [](const ::testing::TestParamInfo<int> &info) {
-	                         return std::string(tavro_export_names[1 + info.param]);
+	                         return std::string(tavro_stat_names[info.param]);
                          });
 
 // A count of exactly 5000 is computed: the whole array, up to its last

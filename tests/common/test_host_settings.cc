@@ -159,7 +159,7 @@ void expect_the_defaults_under(uint32_t mxcsr, uint16_t x87)
 		for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
 			settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
 			EXPECT_EQ(hex64(r.bits), hex64(model_stat(stat, patterns.data(), n).bits))
-				<< tavro_export_names[1 + stat] << " of " << n << " outcomes" << settings;
+				<< tavro_stat_names[stat] << " of " << n << " outcomes" << settings;
 		}
 	}
 }
@@ -183,9 +183,9 @@ void expect_the_rounding_followed(uint32_t mxcsr, uint16_t x87, uint32_t round, 
 			const model_result m = model_stat(stat, patterns.data(), n);
 			fp_set_mxcsr(model_mxcsr);
 			const uint64_t nearest = model_stat(stat, patterns.data(), n).bits;
-			EXPECT_EQ(hex64(r.bits), hex64(m.bits)) << tavro_export_names[1 + stat] << " of " << n << " outcomes" << settings;
-			EXPECT_EQ(r.boxes, m.boxes) << tavro_export_names[1 + stat] << " of " << n << " outcomes" << settings;
-			EXPECT_TRUE(r.unchanged) << tavro_export_names[1 + stat] << " of " << n << " outcomes" << settings;
+			EXPECT_EQ(hex64(r.bits), hex64(m.bits)) << tavro_stat_names[stat] << " of " << n << " outcomes" << settings;
+			EXPECT_EQ(r.boxes, m.boxes) << tavro_stat_names[stat] << " of " << n << " outcomes" << settings;
+			EXPECT_TRUE(r.unchanged) << tavro_stat_names[stat] << " of " << n << " outcomes" << settings;
 			differ += m.bits != nearest;
 		}
 	}
@@ -250,7 +250,7 @@ TEST(HostSettings, X87PrecisionLeavesTheX87DllsAverageMinAndMaxAsTheDefaults)
 			for (int stat : {TAVRO_AVERAGE, TAVRO_MIN, TAVRO_MAX}) {
 				settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
 				EXPECT_EQ(hex64(r.bits), hex64(model_stat(stat, patterns.data(), n).bits))
-					<< tavro_export_names[1 + stat] << " of " << n << " outcomes, x87 control word " << std::hex << x87;
+					<< tavro_stat_names[stat] << " of " << n << " outcomes, x87 control word " << std::hex << x87;
 				EXPECT_TRUE(r.unchanged);
 			}
 		}

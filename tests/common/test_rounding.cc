@@ -100,7 +100,7 @@ TEST_P(RoundingMode, RandomOutcomesFollowTheModel)
 		std::memcpy(outcomes.data(), patterns.data(), (size_t)n * sizeof(float));
 		for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
 			mode_call m = call_under(mode, stat, outcomes.data(), patterns.data(), n);
-			expect_as_model(m, mode, std::string(tavro_export_names[1 + stat]) + " of " + std::to_string(n) + " random outcomes");
+			expect_as_model(m, mode, std::string(tavro_stat_names[stat]) + " of " + std::to_string(n) + " random outcomes");
 		}
 	}
 }

@@ -74,7 +74,7 @@ workload_report workload::run(int threads, int per_thread) const
 				mismatches[(size_t)t]++;
 				std::lock_guard<std::mutex> hold(first_lock);
 				if (first.empty())
-					first = std::string(tavro_export_names[1 + c.stat]) + " count " + std::to_string(c.count) +
+					first = std::string(tavro_stat_names[c.stat]) + " count " + std::to_string(c.count) +
 					        ": expected " + hex64(c.serial) + ", thread " + std::to_string(t) + " got " + hex64(bits);
 			}
 		}

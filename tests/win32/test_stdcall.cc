@@ -67,7 +67,7 @@ TEST(Stdcall, StatisticsPopTwelveBytesAndPreserveRegisters)
 			uint32_t args[3] = {(uint32_t)(uintptr_t)&result, (uint32_t)(uintptr_t)outcomes, (uint32_t)(uintptr_t)&n};
 			probe_result r;
 			tavro_probe_call((const void *)test_api().stat[s], 3, args, &r);
-			std::string what = std::string(tavro_export_names[1 + s]) + " with count " + std::to_string(count);
+			std::string what = std::string(tavro_stat_names[s]) + " with count " + std::to_string(count);
 			expect_clean_call(r, 0, what.c_str());
 			EXPECT_EQ(watch.finish().size(), s == TAVRO_STDEV && count == 0 ? 1u : 0u) << what;
 		}
@@ -82,14 +82,8 @@ TEST(Stdcall, LeavesAHostsControlSettingsAlone)
 	double result = 0;
 	uint32_t args[3] = {(uint32_t)(uintptr_t)&result, (uint32_t)(uintptr_t)outcomes, (uint32_t)(uintptr_t)&n};
 	probe_result r;
-	uint16_t host_cw;
-	{
-		fp_scope saved;
-		host_cw = fp_host_x87_toward_zero(saved.x87());
-		fp_set_x87(host_cw);
-		fp_set_mxcsr(fp_host_mxcsr_toward_zero(saved.mxcsr()));
-		tavro_probe_call((const void *)test_api().stat[TAVRO_STDEV], 3, args, &r);
-	}
+	const uint16_t host_cw = fp_as_host_rounding_toward_zero(
+		[&] { tavro_probe_call((const void *)test_api().stat[TAVRO_STDEV], 3, args, &r); });
 	expect_clean_call(r, 0, "STDEV under a host's rounding mode");
 	EXPECT_EQ(r.mxcsr_before & MXCSR_ROUND, MXCSR_ROUND_ZERO);
 	EXPECT_EQ(r.fpucw_before, host_cw);

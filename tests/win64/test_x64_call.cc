@@ -89,7 +89,7 @@ TEST(X64Call, StatisticsPreserveTheNonvolatileRegisters)
 			double result = 0;
 			int32_t n = count;
 			probe_result r = probe_stat(s, &result, outcomes, &n);
-			std::string what = std::string(tavro_export_names[1 + s]) + " with count " + std::to_string(count);
+			std::string what = std::string(tavro_stat_names[s]) + " with count " + std::to_string(count);
 			expect_clean_call(r, what);
 			EXPECT_EQ(watch.finish().size(), s == TAVRO_STDEV && count == 0 ? 1u : 0u) << what;
 		}
@@ -103,14 +103,7 @@ TEST(X64Call, LeavesAHostsControlSettingsAlone)
 	int32_t n = 2;
 	double result = 0;
 	probe_result r;
-	uint16_t host_cw;
-	{
-		fp_scope saved;
-		host_cw = fp_host_x87_toward_zero(saved.x87());
-		fp_set_x87(host_cw);
-		fp_set_mxcsr(fp_host_mxcsr_toward_zero(saved.mxcsr()));
-		r = probe_stat(TAVRO_STDEV, &result, outcomes, &n);
-	}
+	const uint16_t host_cw = fp_as_host_rounding_toward_zero([&] { r = probe_stat(TAVRO_STDEV, &result, outcomes, &n); });
 	expect_clean_call(r, "STDEV under a host's rounding mode");
 	EXPECT_EQ(r.mxcsr_before & MXCSR_ROUND, MXCSR_ROUND_ZERO);
 	EXPECT_EQ(r.fpucw_before, host_cw);
@@ -161,7 +154,7 @@ TEST(Unwind, AFaultInsideAnExportReachesTheHostsHandler)
 	};
 	for (int s = 0; s < TAVRO_NSTATS; s++) {
 		for (const auto &f : faults) {
-			std::string what = std::string(tavro_export_names[1 + s]) + " with " + f.what;
+			std::string what = std::string(tavro_stat_names[s]) + " with " + f.what;
 			double result = 0;
 			int32_t n = f.count;
 			probe_result r = probe_stat(s, &result, f.outcomes, &n);

@@ -60,13 +60,11 @@ const tavro_api &reference()
 	static tavro_api api;
 	static bool loaded;
 	if (!loaded) {
-		char dir[MAX_PATH];
-		if (tavro_exe_dir(dir, sizeof dir) != 0)
+		std::optional<std::string> dir = tavro_exe_dir();
+		if (!dir)
 			std::abort();
-		std::string path = std::string(dir) + "reference-sse2\\tavro32_sse2.dll";
-		char error[512];
-		if (tavro_api_open(path.c_str(), &api, error, sizeof error) != 0) {
-			std::fprintf(stderr, "%s\n", error);
+		if (std::string error = tavro_api_open(*dir + "reference-sse2\\tavro32_sse2.dll", api); !error.empty()) {
+			std::fprintf(stderr, "%s\n", error.c_str());
 			std::abort();
 		}
 		record_boxes_of(api);
@@ -114,11 +112,11 @@ int compare(const outcome_set &set, std::initializer_list<fp_round> modes)
 			const compared x87 = call(x87_dll(), stat, set, mode);
 			const compared sse2 = call(reference(), stat, set, mode);
 			EXPECT_EQ(hex64(x87.bits), hex64(sse2.bits))
-				<< tavro_export_names[1 + stat] << " of " << set.name << " (count " << set.count << "), rounding "
+				<< tavro_stat_names[stat] << " of " << set.name << " (count " << set.count << "), rounding "
 				<< fp_round_name(mode) << ": the SSE2 DLL's result first";
-			EXPECT_EQ(x87.boxes, sse2.boxes) << tavro_export_names[1 + stat] << " of " << set.name;
-			EXPECT_EQ(x87.text, sse2.text) << tavro_export_names[1 + stat] << " of " << set.name;
-			EXPECT_EQ(x87.style, sse2.style) << tavro_export_names[1 + stat] << " of " << set.name;
+			EXPECT_EQ(x87.boxes, sse2.boxes) << tavro_stat_names[stat] << " of " << set.name;
+			EXPECT_EQ(x87.text, sse2.text) << tavro_stat_names[stat] << " of " << set.name;
+			EXPECT_EQ(x87.style, sse2.style) << tavro_stat_names[stat] << " of " << set.name;
 			differ += x87.bits != sse2.bits || x87.boxes != sse2.boxes;
 			boxes_seen += x87.boxes;
 		}
