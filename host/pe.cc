@@ -17,10 +17,7 @@ struct pe_view {
 	uint32_t entry;
 	uint32_t directory_count;
 	const IMAGE_DATA_DIRECTORY *directories;
-	uint16_t magic;
-	uint16_t subsystem_major, subsystem_minor;
-	uint16_t dll_characteristics;
-	uint32_t file_alignment, section_alignment;
+	pe_headers headers;
 	size_t section_table; /* offset from the start of the image */
 	size_t sections;
 };
@@ -46,12 +43,8 @@ bool view_headers(const uint8_t *base, size_t available, pe_view &v)
 		v.entry = o.AddressOfEntryPoint;
 		v.directory_count = o.NumberOfRvaAndSizes;
 		v.directories = o.DataDirectory;
-		v.magic = o.Magic;
-		v.subsystem_major = o.MajorSubsystemVersion;
-		v.subsystem_minor = o.MinorSubsystemVersion;
-		v.dll_characteristics = o.DllCharacteristics;
-		v.file_alignment = o.FileAlignment;
-		v.section_alignment = o.SectionAlignment;
+		v.headers = {v.machine, o.Magic, o.MajorSubsystemVersion, o.MinorSubsystemVersion, o.DllCharacteristics,
+		             o.FileAlignment, o.SectionAlignment};
 		return true;
 	};
 	if (nt32->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC)
@@ -209,14 +202,8 @@ pe_facts_reading read_facts(const std::vector<uint8_t> &image)
 		return r;
 	}
 	pe_facts &f = r.facts;
-	f.machine = v.machine;
-	f.magic = v.magic;
-	f.subsystem_major = v.subsystem_major;
-	f.subsystem_minor = v.subsystem_minor;
-	f.dll_characteristics = v.dll_characteristics;
-	f.file_alignment = v.file_alignment;
-	f.section_alignment = v.section_alignment;
-	const bool pe32 = f.magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+	f.headers = v.headers;
+	const bool pe32 = v.headers.magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
 	const auto *section = at<IMAGE_SECTION_HEADER>(image.data(), (uint32_t)v.section_table);
 	for (size_t i = 0; i < v.sections; i++)
 		f.sections.push_back({std::string(reinterpret_cast<const char *>(section[i].Name),

@@ -38,12 +38,16 @@ void *entry_point(const void *image);
 
 /* What a file's headers say about it, from an image load_image_file laid
    out (of either architecture). */
-struct pe_facts {
+struct pe_headers {
 	uint16_t machine = 0;             /* IMAGE_FILE_MACHINE_* */
 	uint16_t magic = 0;               /* 0x10B PE32, 0x20B PE32+ */
 	uint16_t subsystem_major = 0, subsystem_minor = 0;
 	uint16_t dll_characteristics = 0;
 	uint32_t file_alignment = 0, section_alignment = 0;
+};
+
+struct pe_facts {
+	pe_headers headers;
 	struct section {
 		std::string name;
 		uint32_t characteristics;

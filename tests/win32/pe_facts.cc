@@ -30,11 +30,12 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	const pe_facts &f = r.facts;
-	std::printf("format %s\n", f.magic == 0x10B ? "PE32" : f.magic == 0x20B ? "PE32+" : "other");
-	std::printf("machine 0x%04X\n", f.machine);
-	std::printf("subsystem %u.%u\n", f.subsystem_major, f.subsystem_minor);
-	std::printf("file_alignment 0x%X\nsection_alignment 0x%X\n", f.file_alignment, f.section_alignment);
-	std::printf("dll_characteristics 0x%04X\n", f.dll_characteristics);
+	const pe_headers &h = f.headers;
+	std::printf("format %s\n", h.magic == 0x10B ? "PE32" : h.magic == 0x20B ? "PE32+" : "other");
+	std::printf("machine 0x%04X\n", h.machine);
+	std::printf("subsystem %u.%u\n", h.subsystem_major, h.subsystem_minor);
+	std::printf("file_alignment 0x%X\nsection_alignment 0x%X\n", h.file_alignment, h.section_alignment);
+	std::printf("dll_characteristics 0x%04X\n", h.dll_characteristics);
 	for (const auto &s : f.sections)
 		std::printf("section %s 0x%08X\n", s.name.c_str(), s.characteristics);
 	for (const auto &d : f.directories)
