@@ -31,7 +31,7 @@
 #include "tavro32_version.h"
 #include "tavro_api.h"
 #include "tavro_format.h"
-#include "tavro_reader.h"
+#include "read_file.h"
 
 namespace {
 
@@ -95,47 +95,12 @@ void usage(std::FILE *to, const char *default_library)
 	        default_library);
 }
 
-// All of a file's bytes, or an error message after "tavro-summary: ".
-bool slurp(std::FILE *in, std::string_view name, std::string &bytes, std::string &error)
-{
-	char buf[65536];
-	std::size_t got;
-	while ((got = std::fread(buf, 1, sizeof buf, in)) > 0)
-		bytes.append(buf, got);
-	if (std::ferror(in)) {
-		error = std::string(name) + ": cannot read: " + std::strerror(errno);
-		return false;
-	}
-	return true;
-}
-
 // Appends the file's outcomes; returns 0, or an exit status after saying why.
 int read_file(const char *file, bool f32, std::vector<float> &outcomes)
 {
-	// Binary mode everywhere: msvcrt's text mode would end a file at a
-	// Ctrl-Z byte and hide a stray carriage return.
-	const bool is_stdin = std::strcmp(file, "-") == 0;
-	const char *name = is_stdin ? "<stdin>" : file;
-	std::FILE *in = stdin;
-	if (is_stdin) {
-#ifdef _WIN32
-		_setmode(_fileno(stdin), _O_BINARY);
-#endif
-	} else if (!(in = std::fopen(file, "rb"))) {
-		std::fprintf(stderr, "tavro-summary: %s: cannot open: %s\n", file, std::strerror(errno));
-		return BAD_INPUT;
-	}
-	std::string bytes, error;
-	const bool read = slurp(in, name, bytes, error);
-	if (!is_stdin)
-		std::fclose(in);
-	if (!read) {
-		std::fprintf(stderr, "tavro-summary: %s\n", error.c_str());
-		return BAD_INPUT;
-	}
-	tavro::reading r = f32 ? tavro::read_f32(bytes) : tavro::read_text(bytes);
-	if (r.error) {
-		std::fprintf(stderr, "tavro-summary: %s\n", tavro::describe(*r.error, name).c_str());
+	tavro::file_outcomes r = tavro::read_file(file, f32);
+	if (!r.error.empty()) {
+		std::fprintf(stderr, "tavro-summary: %s\n", r.error.c_str());
 		return BAD_INPUT;
 	}
 	outcomes.insert(outcomes.end(), r.outcomes.begin(), r.outcomes.end());
