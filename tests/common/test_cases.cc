@@ -15,6 +15,7 @@
 #include "box_watch.h"
 #include "cases.h"
 #include "guarded.h"
+#include "model.h"
 #include "run_case.h"
 #include "test_api.h"
 
@@ -99,7 +100,7 @@ TEST_P(OverLimit, NeverReadsTheOutcomes)
 	for (int32_t count : {5001, 5002, 65536, INT_MAX}) {
 		for (const float *outcomes : {static_cast<const float *>(nullptr), unreadable}) {
 			box_watch watch;
-			EXPECT_EQ(hex64(call_stat(fn, outcomes, count)), hex64(TAVRO32_OVERLIMIT_BITS))
+			EXPECT_EQ(hex64(call_stat(fn, outcomes, count)), hex64(MODEL_OVERLIMIT_BITS))
 				<< "count " << count << (outcomes ? ", unreadable outcomes" : ", null outcomes");
 			EXPECT_EQ(watch.finish().size(), 0u);
 		}

@@ -21,6 +21,7 @@
 #include "cases.h"
 #include "fpenv.h"
 #include "fuzz_seeds.h"
+#include "model.h"
 #include "pe.h"
 #include "run_case.h"
 #include "seeded.h"
@@ -161,7 +162,7 @@ TEST(SameAsSse2Dll, BoxesAreRecorded)
 	const outcome_set one{"1", 1, {0x3F800000u}};
 	for (const tavro_api *api : {&x87_dll(), &reference()}) {
 		const compared c = call(*api, TAVRO_STDEV, one, FP_NEAREST);
-		EXPECT_EQ(hex64(c.bits), hex64(TAVRO32_DOMAIN_NAN_BITS));
+		EXPECT_EQ(hex64(c.bits), hex64(MODEL_DOMAIN_NAN_BITS));
 		EXPECT_EQ(c.boxes, 1u);
 		EXPECT_EQ(c.text, "sqrt: DOMAIN error");
 	}
