@@ -110,13 +110,6 @@ std::optional<file_identity> identity_of(const std::string &path)
 	return file_identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
-std::string full_path(const char *path)
-{
-	char full[MAX_PATH];
-	DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
-	return n > 0 && n < sizeof full ? std::string(full) : std::string(path);
-}
-
 // Loads the DLL by its full path, with its own folder searched first for
 // what it imports, and finds the five exports. Returns an error, or "".
 std::string load(dll &d, caller &calls)

@@ -195,6 +195,13 @@ bool caller::boxes_can_be_shown()
 	return shown;
 }
 
+std::string full_path(const char *path)
+{
+	char full[MAX_PATH];
+	DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+	return n > 0 && n < sizeof full ? std::string(full) : std::string(path);
+}
+
 exit_status refuse_other_architecture(const char *path)
 {
 	int bits = pe_file_bits(path);

@@ -19,14 +19,8 @@
 
 namespace conform {
 
-// The exit status of either mode.
-enum exit_status {
-	PASSED = 0,      // every check passed; --against: the DLLs agree on every call
-	FAILED = 1,      // a check failed; --against: the DLLs differ
-	BAD_USAGE = 2,   // bad usage, or a FILE that cannot be read
-	BAD_LIBRARY = 3, // a DLL of the other architecture; --against: or one that cannot be loaded
-	NO_DISPLAY = 4,  // no message box can be shown, so the error boxes cannot be checked
-};
+// The exit status of either mode (the usage texts say what each means).
+enum exit_status { PASSED = 0, FAILED = 1, BAD_USAGE = 2, BAD_LIBRARY = 3, NO_DISPLAY = 4 };
 
 // The five exports of one DLL.
 struct exports {
@@ -116,13 +110,12 @@ public:
 
 	void set_timeout(unsigned seconds) { timeout_ms_ = static_cast<DWORD>(seconds) * 1000; }
 
-	// Points the module's MessageBoxA import at a recorder of each box asked
-	// for; returns whether the module imports it.
+	// Records each box the module asks MessageBoxA for; false when it does
+	// not import it.
 	bool record_boxes_of(HMODULE module);
 
-	// Calls fn with the given arguments into r, named `what` for the
-	// watchdog. The call's boxes are read and dismissed by a watch of its
-	// own, or by the batch's.
+	// One call into r, named `what` for the watchdog; its boxes read and
+	// dismissed by a watch of its own, or by the batch's.
 	void call(const void *fn, std::uintptr_t nargs, const std::uintptr_t *args, call_record &r, const std::string &what);
 	// A statistic on outcomes, its result between canaries.
 	call_record call_stat(const void *fn, const float *outcomes, std::int32_t count, const std::string &what);
@@ -164,6 +157,11 @@ private:
 	call_record *current_ = nullptr; // the call under way
 	box_watch *batch_watch_ = nullptr;
 };
+
+// The path made whole (as it stands when it cannot be). The file read and
+// the module loaded must be the same: a bare name would let the loader look
+// beside tavro-conform before the folder it is run in.
+std::string full_path(const char *path);
 
 // A DLL this process cannot load: the one line that says which
 // tavro-conform.exe checks it. Returns PASSED when the file is ours to check

@@ -41,8 +41,6 @@ using conform::group;
 using tavro::hex32;
 using tavro::hex64;
 
-const char *const box_text = tavro::BOX_TEXT;
-
 // The checks of one run, and the calls they make.
 struct session {
 	conform::totals run;
@@ -186,8 +184,8 @@ std::string box_problem(const call_record &c, int expected)
 		return format("%d error boxes, expected %d", (int)c.windows.size(), expected);
 	std::string want_caption = expected_caption();
 	for (const seen_box &b : c.windows) {
-		if (b.text != box_text)
-			return "box text \"" + b.text + "\", expected \"" + box_text + "\"";
+		if (b.text != tavro::BOX_TEXT)
+			return "box text \"" + b.text + "\", expected \"" + tavro::BOX_TEXT + "\"";
 		if (b.caption != want_caption)
 			return "box caption \"" + b.caption + "\", expected \"" + want_caption + "\"";
 	}
@@ -207,15 +205,14 @@ void check_cases(session &t, const conform::exports &fn, std::vector<call_record
 	for (size_t i = 0; i < tavro_case_count; i++) {
 		const tavro_case &c = tavro_cases[i];
 		std::string label = case_label(c);
-		guarded mem;
-		if (guarded_alloc(&mem, (size_t)c.length) != 0) {
+		guarded_array mem((size_t)c.length);
+		if (!mem.ok()) {
 			g.check(false, label + ": cannot set up the guarded array");
 			calls.emplace_back();
 			continue;
 		}
-		tavro_case_outcomes(&c, mem.outcomes);
-		calls.push_back(t.calls.call_stat(fn.stat[c.stat], mem.outcomes, c.count, label));
-		guarded_free(&mem);
+		tavro_case_outcomes(&c, mem.data());
+		calls.push_back(t.calls.call_stat(fn.stat[c.stat], mem.data(), c.count, label));
 		const call_record &r = calls.back();
 		std::string bits = expected_got(hex64(c.expect), hex64(r.result()));
 		if (r.probe.fault_code)
@@ -305,7 +302,7 @@ int main(int argc, char **argv)
 		if (std::strcmp(argv[i], "--against") == 0)
 			return conform::against_main(argc, argv);
 	const char *path = nullptr;
-	std::string beside;
+	std::string beside, full;
 	for (int i = 1; i < argc; i++) {
 		const bool alone = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0;
 		if (alone && argc > 2) {
@@ -335,13 +332,8 @@ int main(int argc, char **argv)
 		beside = *dir + TAVRO_LIBRARY_NAME;
 		path = beside.c_str();
 	}
-	// The file read and the module loaded must be the same: a bare name
-	// would let LoadLibraryA look beside tavro-conform before the folder
-	// it is run in.
-	char full[MAX_PATH];
-	DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
-	if (n > 0 && n < sizeof full)
-		path = full;
+	full = conform::full_path(path);
+	path = full.c_str();
 	if (conform::exit_status refused = conform::refuse_other_architecture(path))
 		return refused;
 	// No Windows dialog for a DLL that is missing or will not load.
