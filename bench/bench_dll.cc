@@ -11,11 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "floor.h"
+#include "seeded.h"
 #include "tavro_api.h"
 
 namespace {
@@ -78,29 +78,25 @@ const bench &find(const std::vector<bench> &all, const std::string &name, int32_
 int main(int argc, char **argv)
 {
 	int repetitions = argc > 1 ? std::atoi(argv[1]) : 7;
-	char path[1024];
-	tavro_default_library(path, sizeof path);
 	tavro_api api;
-	char error[512];
-	if (tavro_api_open(path, &api, error, sizeof error) != 0) {
-		std::fprintf(stderr, "bench: %s\n", error);
+	if (std::string error = tavro_api_open(tavro_default_library().value_or(TAVRO_LIBRARY_NAME), api); !error.empty()) {
+		std::fprintf(stderr, "bench: %s\n", error.c_str());
 		return 3;
 	}
-	std::mt19937 gen(20240605u);
-	std::uniform_real_distribution<float> dist(-100.0f, 100.0f);
+	tavro::seeded random(20240605u);
 	std::vector<float> x(TAVRO32_MAXNUMTRIALS + 1);
 	for (float &f : x)
-		f = dist(gen);
+		f = random.uniform(-100.0f, 100.0f);
 
 	std::vector<bench> all;
 	for (int32_t n : sizes) {
 		all.push_back({"float chain", n, nullptr, false, "", {}});
 		all.push_back({"double chain", n, nullptr, true, "", {}});
 		for (int s = 0; s < TAVRO_NSTATS; s++)
-			all.push_back({tavro_export_names[1 + s], n, api.stat[s], false, s == 3 ? "double chain" : "float chain", {}});
+			all.push_back({tavro_stat_names[s], n, api.stat[s], false, s == 3 ? "double chain" : "float chain", {}});
 	}
 	for (int s = 0; s < TAVRO_NSTATS; s++)
-		all.push_back({std::string(tavro_export_names[1 + s]) + " over the limit", TAVRO32_MAXNUMTRIALS + 1, api.stat[s],
+		all.push_back({std::string(tavro_stat_names[s]) + " over the limit", TAVRO32_MAXNUMTRIALS + 1, api.stat[s],
 		               false, "", {}});
 	for (int r = 0; r < repetitions; r++)
 		for (bench &b : all)
@@ -127,6 +123,6 @@ int main(int argc, char **argv)
 		if (b.n == TAVRO32_MAXNUMTRIALS + 1)
 			std::printf(" %s %.2f ns", b.name.substr(0, b.name.find(' ')).c_str(), fastest(b));
 	std::printf("\n");
-	tavro_api_close(&api);
+	tavro_api_close(api);
 	return 0;
 }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include <unistd.h>
 
 #include "floor.h"
+#include "seeded.h"
 #include "tavro32.h"
 
 namespace {
@@ -28,11 +28,10 @@ const int32_t sizes[] = {10, 100, 1000, 5000};
 const std::vector<float> &outcomes()
 {
 	static const std::vector<float> v = [] {
-		std::mt19937 gen(20240605u);
-		std::uniform_real_distribution<float> dist(-100.0f, 100.0f);
+		tavro::seeded random(20240605u);
 		std::vector<float> x(TAVRO32_MAXNUMTRIALS + 1);
 		for (float &f : x)
-			f = dist(gen);
+			f = random.uniform(-100.0f, 100.0f);
 		return x;
 	}();
 	return v;

@@ -2,10 +2,14 @@
 # round-to-nearest, one rounding per operation. tavro_fp carries the flags
 # that keep the compiler to that: no fast-math, no fusing a multiply and an
 # add, and on i686 SSE2 scalar arithmetic instead of x87 excess precision.
-foreach(flags IN ITEMS CMAKE_C_FLAGS CMAKE_CXX_FLAGS CMAKE_C_FLAGS_RELEASE CMAKE_C_FLAGS_RELWITHDEBINFO)
-  if("${${flags}}" MATCHES "-ffast-math|-Ofast|-funsafe-math-optimizations|-fassociative-math")
-    message(FATAL_ERROR "${flags} asks for fast maths (${${flags}}); tavro32's results are bit exact and cannot be built that way")
-  endif()
+# The library is C++; the C flags count too, for the examples and tests.
+foreach(language IN ITEMS CXX C)
+  foreach(config IN ITEMS "" _DEBUG _RELEASE _RELWITHDEBINFO _MINSIZEREL)
+    set(flags CMAKE_${language}_FLAGS${config})
+    if("${${flags}}" MATCHES "-ffast-math|-Ofast|-funsafe-math-optimizations|-fassociative-math")
+      message(FATAL_ERROR "${flags} asks for fast maths (${${flags}}); tavro32's results are bit exact and cannot be built that way")
+    endif()
+  endforeach()
 endforeach()
 
 add_library(tavro_fp INTERFACE)

@@ -92,7 +92,3 @@ add_dependencies(release tavro32 tavro-summary)
 if(TARGET tavro-conform)
   add_dependencies(release tavro-conform)
 endif()
-
-if(BUILD_TESTING)
-  add_subdirectory(tests/release)
-endif()

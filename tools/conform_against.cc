@@ -10,7 +10,6 @@
 
 #include <windows.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cinttypes>
 #include <climits>
@@ -24,29 +23,25 @@
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
-#include <io.h>
-
 #include "cases.h"
+#include "fpenv.h"
 #include "conform_convention.h"
 #include "guarded.h"
 #include "pe.h"
-#include "run_case.h"
-#include "tavro_api.h"
-#include "tavro_hex.h"
-#include "tavro_reader.h"
+#include "read_file.h"
+#include "seeded.h"
+#include "tavro32_contract.h"
 #include "tavro32_version.h"
+#include "tavro_hex.h"
 
 namespace conform {
 namespace {
-
-enum exit_status { AGREE = 0, DIFFER = 1, BAD_USAGE = 2, BAD_LIBRARY = 3, NO_DISPLAY = 4 };
 
 // Random inputs drawn when --random is not given; a few seconds under Wine.
 constexpr std::uint32_t DEFAULT_RANDOM = 6000;
 // The longest array a random input gets: counts beyond the limit meet
 // either no outcome at all or this many, then an inaccessible page.
-constexpr std::int32_t LONGEST_RANDOM = TAVRO32_MAXNUMTRIALS + 1;
+constexpr std::int32_t LONGEST_RANDOM = tavro::TRIAL_LIMIT + 1;
 
 using tavro::hex64;
 
@@ -82,58 +77,16 @@ void usage(FILE *to)
 }
 
 // ---------------------------------------------------------------------------
-// Reading a FILE: all of it, the way tavro-summary reads its input.
-
-struct file_reading {
-	std::vector<float> outcomes;
-	std::string error; // after "tavro-conform: "; empty when the file was read
-};
-
-// The one place that reads a FILE ("-" is standard input): opened and
-// named as tavro-summary opens and names it, and read by the host library's
-// reader, which tavro-summary uses.
-file_reading read_outcomes(const std::string &file, bool f32)
-{
-	file_reading r;
-	const bool is_stdin = file == "-";
-	const std::string name = is_stdin ? "<stdin>" : file;
-	FILE *in = stdin;
-	if (is_stdin) {
-		_setmode(_fileno(stdin), _O_BINARY); // no end at a Ctrl-Z byte
-	} else if (!(in = std::fopen(file.c_str(), "rb"))) {
-		r.error = name + ": cannot open: " + std::strerror(errno);
-		return r;
-	}
-	std::string bytes;
-	char buf[65536];
-	std::size_t got;
-	while ((got = std::fread(buf, 1, sizeof buf, in)) > 0)
-		bytes.append(buf, got);
-	const bool unreadable = std::ferror(in);
-	if (unreadable)
-		r.error = name + ": cannot read: " + std::strerror(errno);
-	if (!is_stdin)
-		std::fclose(in);
-	if (unreadable)
-		return r;
-	tavro::reading read = f32 ? tavro::read_f32(bytes) : tavro::read_text(bytes);
-	if (read.error)
-		r.error = tavro::describe(*read.error, name);
-	else
-		r.outcomes = std::move(read.outcomes);
-	return r;
-}
-
-// ---------------------------------------------------------------------------
 // The two DLLs.
 
 struct dll {
+	explicit dll(const char *r) : role(r) {}
 	const char *role; // "reference" or "candidate"
 	std::string path; // full
 	HMODULE module = nullptr;
 	std::uintptr_t image_begin = 0, image_end = 0;
-	const void *fn[1 + TAVRO_NSTATS] = {};
-	bool imports_message_box = false; // its MessageBoxA import is recording_message_box
+	exports fn;
+	bool imports_message_box = false; // its MessageBoxA import is recorded
 };
 
 // A file's identity: the volume and the file index, the same under any path
@@ -157,40 +110,9 @@ std::optional<file_identity> identity_of(const std::string &path)
 	return file_identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
-std::string full_path(const char *path)
-{
-	char full[MAX_PATH];
-	DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
-	return n > 0 && n < sizeof full ? std::string(full) : std::string(path);
-}
-
-// A box as a DLL asked MessageBoxA for it. Both DLLs' imports of
-// MessageBoxA are pointed at recording_message_box, which records each
-// request and then shows the box, or, when answer_boxes_here is set,
-// answers OK itself without showing one: a real box costs tens of
-// milliseconds under Wine, a thousand times the call.
-struct asked_box {
-	std::string text, caption;
-	unsigned style;
-};
-
-decltype(&MessageBoxA) real_message_box;
-std::vector<asked_box> *boxes_asked;
-bool answer_boxes_here;
-
-int WINAPI recording_message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
-{
-	if (boxes_asked) {
-		boxes_asked->push_back({text ? text : "", caption ? caption : "", style});
-		if (answer_boxes_here)
-			return IDOK;
-	}
-	return real_message_box(owner, text, caption, style);
-}
-
 // Loads the DLL by its full path, with its own folder searched first for
 // what it imports, and finds the five exports. Returns an error, or "".
-std::string load(dll &d)
+std::string load(dll &d, caller &calls)
 {
 	d.module = LoadLibraryExA(d.path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 	if (!d.module)
@@ -215,10 +137,7 @@ std::string load(dll &d)
 	auto named = identity_of(d.path), got = identity_of(n > 0 && n < sizeof loaded ? loaded : "");
 	if (!named || !got || !(*named == *got))
 		return format("asked for %s, the loader gave %s", d.path.c_str(), n > 0 && n < sizeof loaded ? loaded : "a module it cannot name");
-	void *before = patch_import(d.module, "USER32.dll", "MessageBoxA", (void *)recording_message_box);
-	if (before && before != (void *)recording_message_box)
-		real_message_box = reinterpret_cast<decltype(&MessageBoxA)>(before);
-	d.imports_message_box = before != nullptr;
+	d.imports_message_box = calls.record_boxes_of(d.module);
 	return "";
 }
 
@@ -235,41 +154,7 @@ std::string keep_apart(const dll &a, const dll &b)
 }
 
 // ---------------------------------------------------------------------------
-// One call, and what it left behind.
-
-struct call_record {
-	probe_result probe = {};
-	std::uint64_t slots[3] = {TAVRO_UNWRITTEN, TAVRO_UNWRITTEN, TAVRO_UNWRITTEN}; // the result between canaries
-	std::int32_t count = 0;
-	bool outcomes_changed = false;
-	std::vector<seen_box> windows; // the boxes that opened, read and dismissed
-	std::vector<asked_box> asked;  // what the DLL asked MessageBoxA for
-	bool imports_message_box = false;
-	bool answered_here = false;    // asked boxes were answered, not shown
-
-	struct box {
-		std::string text, caption;
-		std::optional<unsigned> style;
-		std::optional<bool> topmost;
-	};
-	// The boxes the user would have seen: those that opened, with the style
-	// each was asked with; and those answered here without opening.
-	std::vector<box> boxes() const
-	{
-		std::vector<box> all;
-		if (answered_here)
-			for (const asked_box &a : asked)
-				all.push_back({a.text, a.caption, a.style, std::nullopt});
-		bool paired = !answered_here && imports_message_box && asked.size() == windows.size();
-		for (std::size_t i = 0; i < windows.size(); i++)
-			all.push_back({windows[i].text, windows[i].caption, paired ? std::optional<unsigned>(asked[i].style) : std::nullopt,
-			               windows[i].topmost});
-		return all;
-	}
-
-	std::uint64_t result() const { return slots[1]; }
-	bool faulted() const { return probe.fault_code != 0; }
-};
+// One call of each DLL, and how they compare.
 
 // Outcomes that end where an inaccessible page begins; each call gets a
 // fresh copy of its input placed at the end.
@@ -300,48 +185,29 @@ private:
 	std::size_t capacity_ = 0;
 };
 
-outcome_buffer buffer;
+// The two DLLs, and the calls of both.
+struct comparison {
+	totals run;
+	caller calls{run};
+	dll reference{"reference"}, candidate{"candidate"};
+	outcome_buffer buffer;
+};
 
-// While many calls are made in a row, one watch reads the boxes of them
-// all, each into the call under way: a watch of each call's own would cost
-// several times the call.
-std::vector<seen_box> *windows_seen;
-
-void window_seen(const seen_box &box)
-{
-	if (windows_seen)
-		windows_seen->push_back(box);
-}
-
-box_watch *one_watch;
-
-void probe_watched(const void *fn, std::uintptr_t nargs, const std::uintptr_t *args, call_record &r, const std::string &what)
-{
-	boxes_asked = &r.asked;
-	windows_seen = &r.windows;
-	r.answered_here = answer_boxes_here;
-	probe_call(fn, nargs, args, &r.probe, one_watch ? nullptr : &r.windows, what, one_watch == nullptr);
-	windows_seen = nullptr;
-	boxes_asked = nullptr;
-}
-
-call_record call_maxnumtrials(const dll &d)
+call_record call_maxnumtrials(comparison &t, const dll &d)
 {
 	call_record r;
 	r.imports_message_box = d.imports_message_box;
-	probe_watched(d.fn[0], 0, nullptr, r, std::string("MAXNUMTRIALS in the ") + d.role);
+	t.calls.call(d.fn.maxnumtrials, 0, nullptr, r, std::string("MAXNUMTRIALS in the ") + d.role);
 	return r;
 }
 
-call_record call_stat(const dll &d, int stat, const float *outcomes, std::size_t length, std::int32_t count,
-                      const std::string &what)
+// On a fresh copy of the outcomes, ending at the inaccessible page.
+call_record call_stat_of(comparison &t, const dll &d, int stat, const float *outcomes, std::size_t length,
+                         std::int32_t count, const std::string &what)
 {
-	call_record r;
-	r.count = count;
+	float *copy = t.buffer.copy(outcomes, length);
+	call_record r = t.calls.call_stat(d.fn.stat[stat], copy, count, what + " in the " + d.role);
 	r.imports_message_box = d.imports_message_box;
-	float *copy = buffer.copy(outcomes, length);
-	std::uintptr_t args[3] = {(std::uintptr_t)&r.slots[1], (std::uintptr_t)copy, (std::uintptr_t)&r.count};
-	probe_watched(d.fn[1 + stat], 3, args, r, what + " in the " + d.role);
 	r.outcomes_changed = length && std::memcmp(copy, outcomes, length * sizeof *outcomes) != 0;
 	return r;
 }
@@ -362,8 +228,6 @@ bool same_boxes(const call_record &a, const call_record &b)
 	}
 	return true;
 }
-
-constexpr std::uint32_t MXCSR_CONTROL = 0xFFC0u;
 
 // The function value counts for MAXNUMTRIALS only: after a statistic EAX
 // holds whatever the callee left there.
@@ -388,7 +252,7 @@ std::string quoted(const std::string &s)
 std::string side(const call_record &r, const call_record &other, bool function_value)
 {
 	if (r.faulted())
-		return describe_fault(r.probe);
+		return fault_text(r.probe);
 	std::string s = function_value ? format("0x%08" PRIX32, returned(r.probe)) : hex64(r.result());
 	if (other.faulted())
 		return s;
@@ -428,47 +292,32 @@ std::string side(const call_record &r, const call_record &other, bool function_v
 	return s;
 }
 
-// A group of inputs, one line in the report; its differences are printed
-// as they are found, before it.
-struct group {
-	std::string title;
-	long passed = 0, failed = 0;
-
-	void compare(const std::string &input, const char *export_name, const call_record &reference,
-	             const call_record &candidate, bool function_value = false)
-	{
-		bool same = same_call(reference, candidate, function_value);
-		tally(same);
-		if (same) {
-			passed++;
-			return;
-		}
-		failed++;
-		std::printf("    FAIL %s, %s: reference %s, candidate %s\n", input.c_str(), export_name,
-		            side(reference, candidate, function_value).c_str(), side(candidate, reference, function_value).c_str());
-		std::fflush(stdout);
-	}
-	void report() const
-	{
-		std::printf("%-44s %ld passed, %ld failed\n", (title + ":").c_str(), passed, failed);
-		std::fflush(stdout);
-	}
-};
+// One export on one input: the same call of both DLLs, or one line naming
+// what differs, printed as it is found, before its group's line.
+void compare(group &g, const std::string &input, const char *export_name, const call_record &reference,
+             const call_record &candidate, bool function_value = false)
+{
+	if (same_call(reference, candidate, function_value))
+		g.check(true, {});
+	else
+		g.check(false, input + ", " + export_name + ": reference " + side(reference, candidate, function_value) +
+		                   ", candidate " + side(candidate, reference, function_value));
+}
 
 // Every statistic of both DLLs on one input. MIN and MAX always read
 // element 0 within the limit: an input without one is not theirs.
-void compare_input(group &g, const dll &reference, const dll &candidate, const std::string &input,
-                   const float *outcomes, std::size_t length, std::int32_t count)
+void compare_input(group &g, comparison &t, const std::string &input, const float *outcomes, std::size_t length,
+                   std::int32_t count)
 {
 	for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
 		bool reads_first = stat == TAVRO_MIN || stat == TAVRO_MAX;
-		if (reads_first && length == 0 && count <= TAVRO32_MAXNUMTRIALS)
+		if (reads_first && length == 0 && count <= tavro::TRIAL_LIMIT)
 			continue;
-		const char *name = tavro_export_names[1 + stat];
+		const char *name = tavro_stat_names[stat];
 		std::string what = input + ", " + name;
-		call_record r = call_stat(reference, stat, outcomes, length, count, what);
-		call_record c = call_stat(candidate, stat, outcomes, length, count, what);
-		g.compare(input, name, r, c);
+		call_record r = call_stat_of(t, t.reference, stat, outcomes, length, count, what);
+		call_record c = call_stat_of(t, t.candidate, stat, outcomes, length, count, what);
+		compare(g, input, name, r, c);
 	}
 }
 
@@ -480,126 +329,24 @@ std::string case_input(const tavro_case &c)
 	return format("case \"%s\" (count %d)", c.name, (int)c.count);
 }
 
-bool compare_cases(const dll &reference, const dll &candidate)
+bool compare_cases(comparison &t)
 {
-	group g{"case table, every statistic on each input"};
+	group g(t.run, "case table, every statistic on each input", true);
 	std::vector<float> outcomes;
 	for (std::size_t i = 0; i < tavro_case_count; i++) {
 		const tavro_case &c = tavro_cases[i];
 		outcomes.resize((std::size_t)c.length);
 		tavro_case_outcomes(&c, outcomes.data());
-		if (!buffer.reserve(outcomes.size()))
+		if (!t.buffer.reserve(outcomes.size()))
 			return false;
-		compare_input(g, reference, candidate, case_input(c), outcomes.data(), outcomes.size(), c.count);
+		compare_input(g, t, case_input(c), outcomes.data(), outcomes.size(), c.count);
 	}
 	g.report();
 	return true;
 }
 
-// splitmix64: the same numbers from the same seed on every build.
-struct random_bits {
-	std::uint64_t state;
+using random_bits = tavro::seeded;
 
-	std::uint64_t next()
-	{
-		std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-		z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-		z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-		return z ^ (z >> 31);
-	}
-	// Uniform in [0, n).
-	std::uint32_t below(std::uint32_t n) { return (std::uint32_t)(((next() >> 32) * n) >> 32); }
-	bool one_in(std::uint32_t n) { return below(n) == 0; }
-};
-
-float from_bits(std::uint32_t bits)
-{
-	float x;
-	std::memcpy(&x, &bits, sizeof x);
-	return x;
-}
-
-constexpr std::uint32_t SIGN = 0x80000000u, INF = 0x7F800000u, QUIET = 0x00400000u, FRACTION = 0x007FFFFFu;
-
-// A binary32 of the given sign and biased exponent with a random fraction.
-float with_exponent(random_bits &r, std::uint32_t exponent)
-{
-	std::uint32_t sign = r.one_in(2) ? SIGN : 0;
-	return from_bits(sign | exponent << 23 | ((std::uint32_t)r.next() & FRACTION));
-}
-
-// The values where the rules are: signed zeros, subnormals, the ends of the
-// range, infinities, and NaNs of both signs, quiet and signalling, with
-// payloads.
-float special(random_bits &r)
-{
-	std::uint32_t sign = r.one_in(2) ? SIGN : 0;
-	std::uint32_t payload = (std::uint32_t)r.next() & (FRACTION >> 1);
-	switch (r.below(10)) {
-	case 0: return from_bits(sign);                                              // +-0
-	case 1: return from_bits(sign | 1u);                                         // the least subnormal
-	case 2: return from_bits(sign | ((std::uint32_t)r.next() & FRACTION));      // a subnormal
-	case 3: return from_bits(sign | 0x00800000u);                                // the least normal
-	case 4: return from_bits(sign | 0x7F7FFFFFu);                                // the largest finite
-	case 5: return from_bits(sign | INF);                                        // +-inf
-	case 6: return from_bits(sign | INF | QUIET);                                // the default NaN, of either sign
-	case 7: return from_bits(sign | INF | QUIET | payload);                      // a quiet NaN with a payload
-	case 8: return from_bits(sign | INF | (payload ? payload : 1u));             // a signalling NaN
-	default: return with_exponent(r, 1 + r.below(254));                          // any finite
-	}
-}
-
-// The values of one random input, by kind.
-void draw_values(random_bits &r, std::vector<float> &v)
-{
-	std::size_t n = v.size();
-	switch (r.below(9)) {
-	case 0: // ordinary magnitudes, both signs
-		for (float &x : v)
-			x = with_exponent(r, 127 - 20 + r.below(41));
-		break;
-	case 1: // positive outcomes around one scale, as trials give
-		for (float &x : v)
-			x = from_bits((uint32_t)(127 + 5 + r.below(3)) << 23 | ((std::uint32_t)r.next() & FRACTION));
-		break;
-	case 2: { // many equal values: the one-pass variance cancels
-		float same = r.one_in(2) ? with_exponent(r, 127 - 10 + r.below(20)) : from_bits(0x3DCCCCCDu); // or 0.1f
-		for (float &x : v)
-			x = same;
-		if (n && r.one_in(3))
-			v[r.below((std::uint32_t)n)] = with_exponent(r, 127 - 10 + r.below(20));
-		break;
-	}
-	case 3: // ordinary values with a few special ones among them
-		for (float &x : v)
-			x = r.one_in(50) ? special(r) : with_exponent(r, 127 - 20 + r.below(41));
-		break;
-	case 4: // nothing but special values
-		for (float &x : v)
-			x = special(r);
-		break;
-	case 5: { // huge magnitudes, mostly of one sign: sums overflow
-		bool negative = r.one_in(2);
-		for (float &x : v) {
-			float y = with_exponent(r, 230 + r.below(25));
-			x = (r.one_in(8) != negative) ? -std::abs(y) : std::abs(y);
-		}
-		break;
-	}
-	case 6: // tiny magnitudes: subnormals and the least normals
-		for (float &x : v)
-			x = with_exponent(r, r.below(24));
-		break;
-	case 7: // small integers: ties, and sums that are exact
-		for (float &x : v)
-			x = (float)((int)r.below(201) - 100);
-		break;
-	default: // any bit pattern at all
-		for (float &x : v)
-			x = from_bits((std::uint32_t)r.next());
-		break;
-	}
-}
 
 // Counts: every count from 0 to 5001 in a shuffled order, the order begun
 // again when it runs out, and one input in 32 far beyond the limit or below 0.
@@ -610,7 +357,7 @@ struct count_draw {
 
 	explicit count_draw(random_bits &bits) : r(bits)
 	{
-		for (std::int32_t n = 0; n <= TAVRO32_MAXNUMTRIALS + 1; n++)
+		for (std::int32_t n = 0; n <= tavro::TRIAL_LIMIT + 1; n++)
 			order.push_back(n);
 	}
 	std::int32_t operator()()
@@ -633,31 +380,32 @@ struct count_draw {
 	}
 };
 
-bool compare_random(const dll &reference, const dll &candidate, std::uint64_t seed, std::uint32_t inputs)
+bool compare_random(comparison &t, std::uint64_t seed, std::uint32_t inputs)
 {
-	group g{format("random inputs, seed %" PRIu64 " (%u of them)", seed, (unsigned)inputs)};
+	group g(t.run, format("random inputs, seed %" PRIu64 " (%u of them)", seed, (unsigned)inputs), true);
 	random_bits r{seed};
 	count_draw draw_count(r);
 	std::vector<float> v;
-	if (!buffer.reserve(LONGEST_RANDOM))
+	if (!t.buffer.reserve(LONGEST_RANDOM))
 		return false;
+	caller::batch batch(t.calls);
 	for (std::uint32_t i = 0; i < inputs; i++) {
 		std::int32_t count = draw_count();
 		// Within the limit: the count's outcomes (at least one, which MIN and
 		// MAX read). Beyond it none is to be read: none, or 5001.
-		std::size_t length = count > TAVRO32_MAXNUMTRIALS + 1 ? (r.one_in(2) ? 0 : LONGEST_RANDOM)
+		std::size_t length = count > tavro::TRIAL_LIMIT + 1 ? (r.one_in(2) ? 0 : LONGEST_RANDOM)
 		                     : count < 1                       ? 1
 		                                                       : (std::size_t)count;
 		v.resize(length);
-		draw_values(r, v);
-		compare_input(g, reference, candidate, format("seed %" PRIu64 " input %u (count %d)", seed, (unsigned)i, (int)count),
-		              v.data(), v.size(), count);
+		tavro::draw_outcomes(r, v);
+		compare_input(g, t, format("seed %" PRIu64 " input %u (count %d)", seed, (unsigned)i, (int)count), v.data(),
+		              v.size(), count);
 	}
 	g.report();
 	return true;
 }
 
-bool compare_file(const dll &reference, const dll &candidate, const std::string &name, std::vector<float> outcomes,
+bool compare_file(comparison &t, const std::string &name, std::vector<float> outcomes,
                   const std::vector<std::int32_t> &prefixes)
 {
 	std::int32_t whole = (std::int32_t)outcomes.size();
@@ -668,15 +416,16 @@ bool compare_file(const dll &reference, const dll &candidate, const std::string 
 			longer++;
 		else if (p != whole)
 			counts.push_back(p);
-	group g{format("file %s (%d outcomes, %zu count%s)", name.c_str(), (int)whole, counts.size(), counts.size() == 1 ? "" : "s")};
+	group g(t.run, format("file %s (%d outcomes, %zu count%s)", name.c_str(), (int)whole, counts.size(), counts.size() == 1 ? "" : "s"),
+	        true);
 	// As tavro-summary: no outcome at all is a count of 0 with one zero,
 	// since MIN and MAX read element 0.
 	if (outcomes.empty())
 		outcomes.push_back(0.0f);
-	if (!buffer.reserve(outcomes.size()))
+	if (!t.buffer.reserve(outcomes.size()))
 		return false;
 	for (std::int32_t n : counts)
-		compare_input(g, reference, candidate, format("file %s, count %d", name.c_str(), (int)n), outcomes.data(),
+		compare_input(g, t, format("file %s, count %d", name.c_str(), (int)n), outcomes.data(),
 		              n == whole ? outcomes.size() : (std::size_t)(n ? n : 1), n);
 	g.report();
 	if (longer)
@@ -723,7 +472,7 @@ bool parse_prefixes(std::string_view text, std::vector<std::int32_t> &out)
 	return !out.empty();
 }
 
-int bad_usage(const std::string &what)
+exit_status bad_usage(const std::string &what)
 {
 	std::fprintf(stderr, "tavro-conform: %s (see tavro-conform --against --help)\n", what.c_str());
 	return BAD_USAGE;
@@ -739,7 +488,7 @@ std::uint64_t picked_seed()
 
 } // namespace
 
-int against_main(int argc, char **argv)
+exit_status against_main(int argc, char **argv)
 {
 	std::vector<const char *> dlls;
 	std::vector<std::string> files;
@@ -751,10 +500,10 @@ int against_main(int argc, char **argv)
 	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++) {
 		if (std::strcmp(argv[i], "--help") == 0) {
 			usage(stdout);
-			return AGREE;
+			return PASSED;
 		} else if (std::strcmp(argv[i], "--version") == 0) {
-			std::printf("tavro-conform %s\n", TAVRO32_VERSION);
-			return AGREE;
+			print_version();
+			return PASSED;
 		}
 	}
 	for (int i = 1; i < argc; i++) {
@@ -808,7 +557,7 @@ int against_main(int argc, char **argv)
 	// the run at once, with nothing compared.
 	std::vector<std::vector<float>> contents;
 	for (const std::string &file : files) {
-		file_reading r = read_outcomes(file, f32);
+		tavro::file_outcomes r = tavro::read_file(file, f32);
 		if (!r.error.empty()) {
 			std::fprintf(stderr, "tavro-conform: %s\n", r.error.c_str());
 			return BAD_USAGE;
@@ -821,11 +570,14 @@ int against_main(int argc, char **argv)
 		contents.push_back(std::move(r.outcomes));
 	}
 
-	dll reference{"reference", full_path(dlls[0])}, candidate{"candidate", full_path(dlls[1])};
+	comparison t;
+	dll &reference = t.reference, &candidate = t.candidate;
+	reference.path = full_path(dlls[0]);
+	candidate.path = full_path(dlls[1]);
 	std::optional<file_identity> ids[2];
 	for (int i = 0; i < 2; i++) {
 		const dll &d = i ? candidate : reference;
-		if (int refused = refuse_architecture(d.path.c_str()))
+		if (exit_status refused = refuse_other_architecture(d.path.c_str()))
 			return refused;
 		if (!(ids[i] = identity_of(d.path))) {
 			std::fprintf(stderr, "tavro-conform: cannot load %s: Windows error %lu\n", d.path.c_str(), GetLastError());
@@ -840,7 +592,7 @@ int against_main(int argc, char **argv)
 
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 	for (dll *d : {&reference, &candidate}) {
-		std::string error = load(*d);
+		std::string error = load(*d, t.calls);
 		if (!error.empty()) {
 			std::fprintf(stderr, "tavro-conform: %s\n", error.c_str());
 			return BAD_LIBRARY;
@@ -851,8 +603,7 @@ int against_main(int argc, char **argv)
 		std::fprintf(stderr, "tavro-conform: %s\n", apart.c_str());
 		return BAD_LIBRARY;
 	}
-	start_watchdog();
-	if (!can_show_boxes()) {
+	if (!t.calls.boxes_can_be_shown()) {
 		std::fprintf(stderr, "tavro-conform: no display, so the error boxes cannot be compared "
 		                     "(run it on a desktop, or under Wine with an X server: xvfb-run wine ...)\n");
 		return NO_DISPLAY;
@@ -860,7 +611,7 @@ int against_main(int argc, char **argv)
 	// For the DLLs' calls; the box of our own above may take longer to
 	// come and go on a busy display.
 	if (timeout)
-		set_call_timeout(*timeout);
+		t.calls.set_timeout(*timeout);
 
 	if (!seed)
 		seed = picked_seed();
@@ -870,27 +621,19 @@ int against_main(int argc, char **argv)
 		            d->image_end, d->imports_message_box ? "" : "; it does not import MessageBoxA: box styles not compared");
 	std::fflush(stdout);
 
-	group limit{"MAXNUMTRIALS"};
-	limit.compare("no input", "MAXNUMTRIALS", call_maxnumtrials(reference), call_maxnumtrials(candidate), true);
+	group limit(t.run, "MAXNUMTRIALS", true);
+	compare(limit, "no input", "MAXNUMTRIALS", call_maxnumtrials(t, reference), call_maxnumtrials(t, candidate), true);
 	limit.report();
-	bool ok = compare_cases(reference, candidate);
-	if (ok && random_inputs) {
-		box_watch watch(window_seen);
-		one_watch = &watch;
-		answer_boxes_here = true;
-		ok = compare_random(reference, candidate, *seed, random_inputs);
-		answer_boxes_here = false;
-		one_watch = nullptr;
-	}
+	bool ok = compare_cases(t);
+	if (ok && random_inputs)
+		ok = compare_random(t, *seed, random_inputs);
 	for (std::size_t i = 0; ok && i < files.size(); i++)
-		ok = compare_file(reference, candidate, files[i], std::move(contents[i]), prefixes);
+		ok = compare_file(t, files[i], std::move(contents[i]), prefixes);
 	if (!ok) {
 		std::printf("tavro-conform: cannot set up the guarded outcome arrays\n");
-		tally(false);
+		t.run.add(false);
 	}
-	
-	return finish_run();
+	return t.run.finish();
 }
-
 
 } // namespace conform

@@ -26,10 +26,12 @@
 #endif
 
 #include "box_watch.h"
+#include "fpenv.h"
+#include "tavro32_contract.h"
 #include "tavro32_version.h"
 #include "tavro_api.h"
 #include "tavro_format.h"
-#include "tavro_reader.h"
+#include "read_file.h"
 
 namespace {
 
@@ -93,47 +95,12 @@ void usage(std::FILE *to, const char *default_library)
 	        default_library);
 }
 
-// All of a file's bytes, or an error message after "tavro-summary: ".
-bool slurp(std::FILE *in, std::string_view name, std::string &bytes, std::string &error)
-{
-	char buf[65536];
-	std::size_t got;
-	while ((got = std::fread(buf, 1, sizeof buf, in)) > 0)
-		bytes.append(buf, got);
-	if (std::ferror(in)) {
-		error = std::string(name) + ": cannot read: " + std::strerror(errno);
-		return false;
-	}
-	return true;
-}
-
 // Appends the file's outcomes; returns 0, or an exit status after saying why.
 int read_file(const char *file, bool f32, std::vector<float> &outcomes)
 {
-	// Binary mode everywhere: msvcrt's text mode would end a file at a
-	// Ctrl-Z byte and hide a stray carriage return.
-	const bool is_stdin = std::strcmp(file, "-") == 0;
-	const char *name = is_stdin ? "<stdin>" : file;
-	std::FILE *in = stdin;
-	if (is_stdin) {
-#ifdef _WIN32
-		_setmode(_fileno(stdin), _O_BINARY);
-#endif
-	} else if (!(in = std::fopen(file, "rb"))) {
-		std::fprintf(stderr, "tavro-summary: %s: cannot open: %s\n", file, std::strerror(errno));
-		return BAD_INPUT;
-	}
-	std::string bytes, error;
-	const bool read = slurp(in, name, bytes, error);
-	if (!is_stdin)
-		std::fclose(in);
-	if (!read) {
-		std::fprintf(stderr, "tavro-summary: %s\n", error.c_str());
-		return BAD_INPUT;
-	}
-	tavro::reading r = f32 ? tavro::read_f32(bytes) : tavro::read_text(bytes);
-	if (r.error) {
-		std::fprintf(stderr, "tavro-summary: %s\n", tavro::describe(*r.error, name).c_str());
+	tavro::file_outcomes r = tavro::read_file(file, f32);
+	if (!r.error.empty()) {
+		std::fprintf(stderr, "tavro-summary: %s\n", r.error.c_str());
 		return BAD_INPUT;
 	}
 	outcomes.insert(outcomes.end(), r.outcomes.begin(), r.outcomes.end());
@@ -153,7 +120,7 @@ std::array<result, TAVRO_NSTATS> call_stats(const tavro_api &api, std::span<cons
 	for (int s = 0; s < TAVRO_NSTATS; s++) {
 		double value;
 		api.stat[s](&value, outcomes.data(), &count);
-		results[s] = {tavro_export_names[1 + s], std::bit_cast<std::uint64_t>(value)};
+		results[s] = {tavro_stat_names[s], std::bit_cast<std::uint64_t>(value)};
 	}
 	return results;
 }
@@ -204,7 +171,7 @@ std::array<result, TAVRO_NSTATS> call_stats_dismissing(const tavro_api &api, std
 	for (const seen_box &box : boxes)
 		std::fprintf(stderr, "tavro-summary: error box shown and dismissed: \"%s\", captioned \"%s\"\n",
 		             box.text.c_str(), box.caption.c_str());
-	if (boxes.empty() && results.back().bits == 0x7FF8002000000000ull)
+	if (boxes.empty() && results.back().bits == tavro::DOMAIN_NAN_BITS)
 		std::fprintf(stderr, "tavro-summary: STDEV answered DOMAIN_NAN, but no error box was seen%s\n",
 #ifdef _WIN32
 		             " (no display to show it on?)"
@@ -235,7 +202,9 @@ void print_json(std::int32_t count, std::int32_t limit, std::span<const result> 
 		const std::string text = tavro::shortest_decimal(std::bit_cast<double>(r.bits));
 		const bool finite = (r.bits & 0x7FF0000000000000ull) != 0x7FF0000000000000ull;
 		const std::string_view known = tavro::result_name(r.bits);
-		const std::string name = known.empty() ? "null" : "\"" + std::string(known) + "\"";
+		std::string name = "null";
+		if (!known.empty())
+			name.assign("\"").append(known).append("\"");
 		std::printf(", \"%s\": {\"value\": %s, \"text\": \"%s\", \"bits\": \"0x%016llX\", \"name\": %s}", r.name,
 		            finite ? text.c_str() : "null", text.c_str(), static_cast<unsigned long long>(r.bits), name.c_str());
 	}
@@ -245,10 +214,7 @@ void print_json(std::int32_t count, std::int32_t limit, std::span<const result> 
 // The library tavro-summary loads when told none, as the help shows it.
 std::string default_library()
 {
-	char path[4096];
-	if (tavro_default_library(path, sizeof path) != 0)
-		return "";
-	return path;
+	return tavro_default_library().value_or("");
 }
 
 // --library NAME: a name of an existing file means that file. The loaders
@@ -340,9 +306,8 @@ int summarise(int argc, char **argv)
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 #endif
 	tavro_api api;
-	char error[512];
-	if (tavro_api_open(library.c_str(), &api, error, sizeof error) != 0) {
-		std::fprintf(stderr, "tavro-summary: %s\n", error);
+	if (std::string error = tavro_api_open(library, api); !error.empty()) {
+		std::fprintf(stderr, "tavro-summary: %s\n", error.c_str());
 		return BAD_LIBRARY;
 	}
 
@@ -354,7 +319,7 @@ int summarise(int argc, char **argv)
 		             static_cast<int>(count), static_cast<int>(limit));
 	const std::array<result, TAVRO_NSTATS> results =
 		dismiss_box ? call_stats_dismissing(api, outcomes, count) : call_stats(api, outcomes, count);
-	tavro_api_close(&api);
+	tavro_api_close(api);
 
 	if (json)
 		print_json(count, limit, results);
@@ -372,7 +337,7 @@ int summarise(int argc, char **argv)
 int main(int argc, char **argv)
 {
 	// The library is called as a Windows host calls it.
-	tavro_windows_x87_default();
+	fp_windows_default();
 	try {
 		return summarise(argc, argv);
 	} catch (const std::bad_alloc &) {

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fpenv.h"
+#include "seeded.h"
 #include "tavro32.h"
 
 namespace {
@@ -84,8 +86,7 @@ double sample(timed &t, const float *x, std::int32_t n, int calls)
 
 int main(int argc, char **argv)
 {
-	const unsigned short windows_cw = 0x027F;
-	asm volatile("fldcw %0" : : "m"(windows_cw));
+	fp_windows_default();
 
 	const char *path = argc > 1 ? argv[1] : "tavro32.dll";
 	HMODULE dll = LoadLibraryA(path);
@@ -107,13 +108,7 @@ int main(int argc, char **argv)
 		}
 
 	// Outcomes whose sums round at every step, as in the native benchmarks.
-	std::vector<float> x(5000);
-	std::uint32_t seed = 12345u;
-	for (float &v : x) {
-		seed = seed * 1664525u + 1013904223u;
-		const std::uint32_t bits = ((seed >> 31) << 31) | ((120u + (seed >> 24) % 14u) << 23) | (seed & 0x7FFFFFu);
-		std::memcpy(&v, &bits, sizeof v);
-	}
+	const std::vector<float> x = tavro::rounding_outcomes(5000, 12345u);
 
 	const int repetitions = 15;
 	std::printf("%-16s %6s %12s %12s %12s %16s\n", "", "n", "ns/call", "median", "ns/outcome", "ratio to floor");

@@ -14,9 +14,9 @@ void compose_message(char (&message)[MESSAGE_SIZE], const char *function, const 
 	// USER32's own formatter, which every 32-bit Windows has: the DLL
 	// imports nothing from a C runtime. format_message has checked that
 	// the text fits.
-	wsprintfA(message, "%s: %s error", function, kind);
+	wsprintfA(message, BOX_FORMAT, function, kind);
 #else
-	std::snprintf(message, MESSAGE_SIZE, "%s: %s error", function, kind);
+	std::snprintf(message, MESSAGE_SIZE, BOX_FORMAT, function, kind);
 #endif
 }
 

@@ -15,6 +15,7 @@
 #include "box_watch.h"
 #include "cases.h"
 #include "guarded.h"
+#include "model.h"
 #include "run_case.h"
 #include "test_api.h"
 
@@ -70,12 +71,14 @@ TEST(GuardedArray, TheElementPastTheEndIsUnreadable)
 		volatile const float *past = array.data() + n;
 #ifdef _WIN32
 		EXPECT_TRUE(IsBadReadPtr((const void *)past, 1)) << n << " elements";
-		if (n)
+		if (n) {
 			EXPECT_FALSE(IsBadReadPtr((const void *)(past - 1), sizeof(float))) << n << " elements";
+		}
 #else
 		EXPECT_DEATH((void)*past, "") << n << " elements";
-		if (n)
+		if (n) {
 			EXPECT_EQ(past[-1], 0.0f);
+		}
 #endif
 	}
 }
@@ -97,7 +100,7 @@ TEST_P(OverLimit, NeverReadsTheOutcomes)
 	for (int32_t count : {5001, 5002, 65536, INT_MAX}) {
 		for (const float *outcomes : {static_cast<const float *>(nullptr), unreadable}) {
 			box_watch watch;
-			EXPECT_EQ(hex64(call_stat(fn, outcomes, count)), hex64(TAVRO32_OVERLIMIT_BITS))
+			EXPECT_EQ(hex64(call_stat(fn, outcomes, count)), hex64(MODEL_OVERLIMIT_BITS))
 				<< "count " << count << (outcomes ? ", unreadable outcomes" : ", null outcomes");
 			EXPECT_EQ(watch.finish().size(), 0u);
 		}
@@ -106,7 +109,7 @@ TEST_P(OverLimit, NeverReadsTheOutcomes)
 
 INSTANTIATE_TEST_SUITE_P(EachStatistic, OverLimit, ::testing::Range(0, TAVRO_NSTATS),
                          [](const ::testing::TestParamInfo<int> &info) {
-	                         return std::string(tavro_export_names[1 + info.param]);
+	                         return std::string(tavro_stat_names[info.param]);
                          });
 
 // A count of exactly 5000 is computed: the whole array, up to its last

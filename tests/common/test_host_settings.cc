@@ -16,38 +16,11 @@
 #include "cases.h"
 #include "fpenv.h"
 #include "model.h"
+#include "seeded.h"
 #include "run_case.h"
 #include "test_api.h"
 
 namespace {
-
-constexpr uint32_t MXCSR_DAZ = 0x0040;
-constexpr uint32_t MXCSR_FTZ = 0x8000;
-constexpr uint32_t MXCSR_ROUND = 0x6000;
-
-uint32_t read_mxcsr()
-{
-	uint32_t value;
-	asm volatile("stmxcsr %0" : "=m"(value));
-	return value;
-}
-
-void write_mxcsr(uint32_t value)
-{
-	asm volatile("ldmxcsr %0" : : "m"(value));
-}
-
-uint16_t read_x87()
-{
-	uint16_t value;
-	asm volatile("fnstcw %0" : "=m"(value));
-	return value;
-}
-
-void write_x87(uint16_t value)
-{
-	asm volatile("fldcw %0" : : "m"(value));
-}
 
 // The host's settings for one call; the control registers are compared
 // before and after it, exception flags aside.
@@ -59,16 +32,15 @@ struct settings_call {
 
 settings_call call_with(uint32_t mxcsr, uint16_t x87, int stat, const float *outcomes, int32_t count)
 {
-	const uint32_t saved_mxcsr = read_mxcsr();
-	const uint16_t saved_x87 = read_x87();
 	settings_call c;
 	box_watch watch;
-	write_mxcsr(mxcsr);
-	write_x87(x87);
-	c.bits = call_stat(test_api().stat[stat], outcomes, count);
-	c.unchanged = (read_mxcsr() & ~0x3Fu) == (mxcsr & ~0x3Fu) && read_x87() == x87;
-	write_x87(saved_x87);
-	write_mxcsr(saved_mxcsr);
+	{
+		fp_scope saved;
+		fp_set_mxcsr(mxcsr);
+		fp_set_x87(x87);
+		c.bits = call_stat(test_api().stat[stat], outcomes, count);
+		c.unchanged = (fp_mxcsr() & MXCSR_CONTROL) == (mxcsr & MXCSR_CONTROL) && fp_x87() == x87;
+	}
 	c.boxes = static_cast<int>(watch.finish().size());
 	return c;
 }
@@ -94,8 +66,8 @@ const widen_case widen_cases[] = {
 
 TEST(HostSettings, DenormalsAreZeroLeaveMinMaxAndStdevExact)
 {
-	const uint32_t normal = read_mxcsr() & ~(MXCSR_DAZ | MXCSR_FTZ | MXCSR_ROUND);
-	const uint16_t x87 = read_x87();
+	const uint32_t normal = fp_mxcsr() & ~(MXCSR_DAZ | MXCSR_FTZ | MXCSR_ROUND);
+	const uint16_t x87 = fp_x87();
 	for (const widen_case &w : widen_cases) {
 		std::vector<float> outcomes(w.outcomes.size());
 		std::memcpy(outcomes.data(), w.outcomes.data(), outcomes.size() * sizeof(float));
@@ -114,8 +86,8 @@ TEST(HostSettings, DenormalsAreZeroLeaveMinMaxAndStdevExact)
 // differs only where an outcome or the mean is subnormal.
 TEST(HostSettings, DenormalsAreZeroLeaveTheCaseTableAsItIs)
 {
-	const uint32_t daz = (read_mxcsr() & ~MXCSR_ROUND) | MXCSR_DAZ | MXCSR_FTZ;
-	const uint16_t x87 = read_x87();
+	const uint32_t daz = (fp_mxcsr() & ~MXCSR_ROUND) | MXCSR_DAZ | MXCSR_FTZ;
+	const uint16_t x87 = fp_x87();
 	for (size_t i = 0; i < tavro_case_count; i++) {
 		const tavro_case &c = tavro_cases[i];
 		if (c.stat == TAVRO_AVERAGE)
@@ -132,8 +104,8 @@ TEST(HostSettings, DenormalsAreZeroLeaveTheCaseTableAsItIs)
 #ifndef TAVRO_TEST_X87_DLL
 TEST(HostSettings, AverageAddsUnderTheHostsDenormalsAreZero)
 {
-	const uint32_t normal = read_mxcsr() & ~(MXCSR_DAZ | MXCSR_FTZ | MXCSR_ROUND);
-	const uint16_t x87 = read_x87();
+	const uint32_t normal = fp_mxcsr() & ~(MXCSR_DAZ | MXCSR_FTZ | MXCSR_ROUND);
+	const uint16_t x87 = fp_x87();
 	const float two_tiny[] = {std::bit_cast<float>(0x00000001u), std::bit_cast<float>(0x00000001u)};
 	EXPECT_EQ(hex64(call_with(normal, x87, TAVRO_AVERAGE, two_tiny, 2).bits), hex64(0x36A0000000000000ull));
 	// With DAZ each subnormal outcome counts as zero: the mean is +0.
@@ -146,8 +118,8 @@ TEST(HostSettings, AverageAddsUnderTheHostsDenormalsAreZero)
 // MXCSR's DAZ changes nothing for it.
 TEST(HostSettings, X87DllAverageIgnoresMxcsrDenormalsAreZero)
 {
-	const uint32_t normal = read_mxcsr() & ~(MXCSR_DAZ | MXCSR_FTZ | MXCSR_ROUND);
-	const uint16_t x87 = read_x87();
+	const uint32_t normal = fp_mxcsr() & ~(MXCSR_DAZ | MXCSR_FTZ | MXCSR_ROUND);
+	const uint16_t x87 = fp_x87();
 	const float two_tiny[] = {std::bit_cast<float>(0x00000001u), std::bit_cast<float>(0x00000001u)};
 	for (uint32_t mxcsr : {normal, normal | MXCSR_DAZ, normal | MXCSR_DAZ | MXCSR_FTZ}) {
 		settings_call c = call_with(mxcsr, x87, TAVRO_AVERAGE, two_tiny, 2);
@@ -156,20 +128,6 @@ TEST(HostSettings, X87DllAverageIgnoresMxcsrDenormalsAreZero)
 	}
 }
 #endif
-
-// Outcomes whose sums round at almost every step, for the rounding tests.
-std::vector<uint32_t> rounding_outcomes(int32_t n, uint32_t seed)
-{
-	std::vector<uint32_t> patterns(static_cast<size_t>(n));
-	for (uint32_t &b : patterns) {
-		seed = seed * 1664525u + 1013904223u;
-		const uint32_t exponent = 110u + ((seed >> 24) % 30u);
-		const uint32_t mantissa = seed & 0x7FFFFFu;
-		seed = seed * 1664525u + 1013904223u;
-		b = (seed & 0x80000000u) | (exponent << 23) | mantissa;
-	}
-	return patterns;
-}
 
 // ", MXCSR 1f80, x87 control word 27f": the settings a failure was under.
 std::string settings_text(uint32_t mxcsr, uint16_t x87)
@@ -195,19 +153,16 @@ void expect_the_defaults_under(uint32_t mxcsr, uint16_t x87)
 		EXPECT_TRUE(r.unchanged) << c.name << settings;
 	}
 	for (int32_t n : {3, 77, 5000}) {
-		std::vector<uint32_t> patterns = rounding_outcomes(n, 99u + static_cast<uint32_t>(n));
+		std::vector<uint32_t> patterns = tavro::rounding_patterns(static_cast<size_t>(n), 99u + static_cast<uint32_t>(n));
 		std::vector<float> outcomes(patterns.size());
 		std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
 		for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
 			settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
 			EXPECT_EQ(hex64(r.bits), hex64(model_stat(stat, patterns.data(), n).bits))
-				<< tavro_export_names[1 + stat] << " of " << n << " outcomes" << settings;
+				<< tavro_stat_names[stat] << " of " << n << " outcomes" << settings;
 		}
 	}
 }
-
-// x87 rounding and precision codes: bits 10-11 and 8-9 of the control word.
-constexpr uint16_t X87_ROUND_UP = 0x0800, X87_ROUND_ZERO = 0x0C00, X87_SINGLE = 0x0000, X87_EXTENDED = 0x0300;
 
 // Under these settings, outcomes whose sums round at almost every step give
 // the model's results under MXCSR rounding `round` (what the settings amount
@@ -219,18 +174,18 @@ void expect_the_rounding_followed(uint32_t mxcsr, uint16_t x87, uint32_t round, 
 	const uint32_t model_mxcsr = mxcsr & ~MXCSR_ROUND;
 	int differ = 0;
 	for (int32_t n : {3, 77, 1000, 5000}) {
-		std::vector<uint32_t> patterns = rounding_outcomes(n, seed_step * static_cast<uint32_t>(n));
+		std::vector<uint32_t> patterns = tavro::rounding_patterns(static_cast<size_t>(n), seed_step * static_cast<uint32_t>(n));
 		std::vector<float> outcomes(patterns.size());
 		std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
 		for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
 			settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
-			write_mxcsr(model_mxcsr | round);
+			fp_set_mxcsr(model_mxcsr | round);
 			const model_result m = model_stat(stat, patterns.data(), n);
-			write_mxcsr(model_mxcsr);
+			fp_set_mxcsr(model_mxcsr);
 			const uint64_t nearest = model_stat(stat, patterns.data(), n).bits;
-			EXPECT_EQ(hex64(r.bits), hex64(m.bits)) << tavro_export_names[1 + stat] << " of " << n << " outcomes" << settings;
-			EXPECT_EQ(r.boxes, m.boxes) << tavro_export_names[1 + stat] << " of " << n << " outcomes" << settings;
-			EXPECT_TRUE(r.unchanged) << tavro_export_names[1 + stat] << " of " << n << " outcomes" << settings;
+			EXPECT_EQ(hex64(r.bits), hex64(m.bits)) << tavro_stat_names[stat] << " of " << n << " outcomes" << settings;
+			EXPECT_EQ(r.boxes, m.boxes) << tavro_stat_names[stat] << " of " << n << " outcomes" << settings;
+			EXPECT_TRUE(r.unchanged) << tavro_stat_names[stat] << " of " << n << " outcomes" << settings;
 			differ += m.bits != nearest;
 		}
 	}
@@ -243,8 +198,8 @@ void expect_the_rounding_followed(uint32_t mxcsr, uint16_t x87, uint32_t round, 
 // gets the results of the default settings.
 TEST(HostSettings, OnlyTheX87ControlWordChangedLeavesSse2ResultsAsTheDefaults)
 {
-	const uint32_t mxcsr = read_mxcsr();
-	const uint16_t base = read_x87() & ~0x0F00;
+	const uint32_t mxcsr = fp_mxcsr();
+	const uint16_t base = fp_x87() & ~(X87_ROUND | X87_PRECISION);
 	for (uint16_t x87 : {uint16_t(base | X87_ROUND_UP | X87_SINGLE), uint16_t(base | X87_ROUND_ZERO | X87_EXTENDED)})
 		expect_the_defaults_under(mxcsr, x87);
 }
@@ -253,8 +208,8 @@ TEST(HostSettings, OnlyTheX87ControlWordChangedLeavesSse2ResultsAsTheDefaults)
 // rounding, as the model computes them in the same mode.
 TEST(HostSettings, OnlyMxcsrRoundingChangedIsFollowed)
 {
-	const uint32_t base = read_mxcsr() & ~MXCSR_ROUND;
-	const uint16_t x87 = read_x87();
+	const uint32_t base = fp_mxcsr() & ~MXCSR_ROUND;
+	const uint16_t x87 = fp_x87();
 	for (uint32_t round : {0x2000u, 0x4000u, 0x6000u})
 		expect_the_rounding_followed(base | round, x87, round, 7u);
 }
@@ -265,8 +220,8 @@ TEST(HostSettings, OnlyMxcsrRoundingChangedIsFollowed)
 // MXCSR, which the model computes in), whatever MXCSR says.
 TEST(HostSettings, X87DllFollowsTheX87Rounding)
 {
-	const uint32_t mxcsr = read_mxcsr() & ~MXCSR_ROUND;
-	const uint16_t base = static_cast<uint16_t>(FP_WINDOWS_X87 & ~0x0C00);
+	const uint32_t mxcsr = fp_mxcsr() & ~MXCSR_ROUND;
+	const uint16_t base = static_cast<uint16_t>(FP_WINDOWS_X87 & ~X87_ROUND);
 	// The same two-bit code in both registers.
 	for (uint32_t round : {0x2000u, 0x4000u, 0x6000u})
 		expect_the_rounding_followed(mxcsr, static_cast<uint16_t>(base | (round >> 3)), round, 5u);
@@ -276,7 +231,7 @@ TEST(HostSettings, X87DllFollowsTheX87Rounding)
 // the whole table and the rounding outcomes give the default results.
 TEST(HostSettings, OnlyMxcsrChangedLeavesX87DllResultsAsTheDefaults)
 {
-	const uint32_t base = read_mxcsr() & ~(MXCSR_DAZ | MXCSR_FTZ | MXCSR_ROUND);
+	const uint32_t base = fp_mxcsr() & ~(MXCSR_DAZ | MXCSR_FTZ | MXCSR_ROUND);
 	for (uint32_t mxcsr : {base | 0x2000u, base | 0x4000u, base | 0x6000u, base | MXCSR_DAZ | MXCSR_FTZ})
 		expect_the_defaults_under(mxcsr, FP_WINDOWS_X87);
 }
@@ -286,16 +241,16 @@ TEST(HostSettings, OnlyMxcsrChangedLeavesX87DllResultsAsTheDefaults)
 // host's x87 precision changes nothing on the x87 DLL either.
 TEST(HostSettings, X87PrecisionLeavesTheX87DllsAverageMinAndMaxAsTheDefaults)
 {
-	const uint32_t mxcsr = read_mxcsr();
-	for (uint16_t x87 : {uint16_t(FP_WINDOWS_X87 & ~0x0300), uint16_t(FP_WINDOWS_X87 | 0x0300)}) {
+	const uint32_t mxcsr = fp_mxcsr();
+	for (uint16_t x87 : {uint16_t(FP_WINDOWS_X87 & ~X87_PRECISION), uint16_t(FP_WINDOWS_X87 | X87_EXTENDED)}) {
 		for (int32_t n : {3, 77, 1000, 5000}) {
-			std::vector<uint32_t> patterns = rounding_outcomes(n, 11u * static_cast<uint32_t>(n));
+			std::vector<uint32_t> patterns = tavro::rounding_patterns(static_cast<size_t>(n), 11u * static_cast<uint32_t>(n));
 			std::vector<float> outcomes(patterns.size());
 			std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
 			for (int stat : {TAVRO_AVERAGE, TAVRO_MIN, TAVRO_MAX}) {
 				settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
 				EXPECT_EQ(hex64(r.bits), hex64(model_stat(stat, patterns.data(), n).bits))
-					<< tavro_export_names[1 + stat] << " of " << n << " outcomes, x87 control word " << std::hex << x87;
+					<< tavro_stat_names[stat] << " of " << n << " outcomes, x87 control word " << std::hex << x87;
 				EXPECT_TRUE(r.unchanged);
 			}
 		}
@@ -316,16 +271,16 @@ TEST(HostSettings, X87PrecisionOfTheHost)
 	ASSERT_EQ(static_cast<double>(outcomes[1]), 0x1p-53 + 0x1p-76);
 	const uint64_t once = 0x3FE6A09E667F3BCBull;  // sqrt(1/2 - 2^-52)
 	const uint64_t twice = 0x3FE6A09E667F3BCDull; // sqrt(1/2)
-	const uint32_t mxcsr = read_mxcsr();
+	const uint32_t mxcsr = fp_mxcsr();
 	struct {
 		uint16_t x87;
 		uint64_t sse2, x87_dll;
 	} const precisions[] = {
 		{uint16_t(FP_WINDOWS_X87), once, once},
-		{uint16_t(FP_WINDOWS_X87 | 0x0300), once, twice},
+		{uint16_t(FP_WINDOWS_X87 | X87_EXTENDED), once, twice},
 		// At 24 bits the sums are 1 as well, and the root is sqrt(1/2) cut
 		// to 24 bits.
-		{uint16_t(FP_WINDOWS_X87 & ~0x0300), once, 0x3FE6A09E60000000ull},
+		{uint16_t(FP_WINDOWS_X87 & ~X87_PRECISION), once, 0x3FE6A09E60000000ull},
 	};
 	ASSERT_EQ(hex64(model_stat(TAVRO_STDEV, reinterpret_cast<const uint32_t *>(outcomes), 2).bits), hex64(once));
 	for (const auto &p : precisions) {

@@ -30,7 +30,7 @@ mode_call call_under(fp_round mode, int stat, const float *outcomes, const uint3
 {
 	mode_call m;
 	box_watch watch;
-	if (fp_set_round(mode) != 0) {
+	if (!fp_set_round(mode)) {
 		fp_set_round(FP_NEAREST);
 		ADD_FAILURE() << "cannot set rounding " << fp_round_name(mode);
 		return m;
@@ -100,7 +100,7 @@ TEST_P(RoundingMode, RandomOutcomesFollowTheModel)
 		std::memcpy(outcomes.data(), patterns.data(), (size_t)n * sizeof(float));
 		for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
 			mode_call m = call_under(mode, stat, outcomes.data(), patterns.data(), n);
-			expect_as_model(m, mode, std::string(tavro_export_names[1 + stat]) + " of " + std::to_string(n) + " random outcomes");
+			expect_as_model(m, mode, std::string(tavro_stat_names[stat]) + " of " + std::to_string(n) + " random outcomes");
 		}
 	}
 }

@@ -3,6 +3,7 @@
 // the same call gives alone.
 #include <gtest/gtest.h>
 
+#include "model.h"
 #include "run_case.h"
 #include "test_api.h"
 #include "workload.h"
@@ -14,7 +15,7 @@ TEST(Threads, ManyThreadsGetTheSerialResults)
 	workload w;
 	// A domain error would open a box that none of these threads dismisses.
 	for (const workload_call &c : w.calls())
-		ASSERT_NE(c.serial, TAVRO32_DOMAIN_NAN_BITS) << tavro_export_names[1 + c.stat] << " count " << c.count;
+		ASSERT_NE(c.serial, MODEL_DOMAIN_NAN_BITS) << tavro_stat_names[c.stat] << " count " << c.count;
 
 	workload_report r = w.run(16, 3000);
 	EXPECT_EQ(r.calls, 16L * 3000);

@@ -1,5 +1,5 @@
 /*
- * libFuzzer target for the reader tavro-summary uses (tools/hostlib): any
+ * libFuzzer target for the reader tavro-summary uses (host/): any
  * bytes, read as text and as binary32, must never crash or read outside the
  * input (AddressSanitizer watches; the input sits in a buffer of exactly its
  * size), and must read exactly as the reference reading below does: the same

@@ -34,6 +34,7 @@
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 
+#include "fpenv.h"
 #include "model.h"
 #include "tavro32.h"
 
@@ -120,13 +121,6 @@ namespace {
 	abort();
 }
 
-void read_controls(uint16_t *x87, uint32_t *mxcsr)
-{
-	__asm__ volatile("fnstcw %0" : "=m"(*x87));
-	__asm__ volatile("stmxcsr %0" : "=m"(*mxcsr));
-	*mxcsr &= ~0x3Fu; /* the exception flags may be raised; the controls stay */
-}
-
 /* Calls the statistic with standard error in the pipe; returns the bits
    of the result location and the number of box lines it wrote. */
 uint64_t call(int stat, const float *outcomes, int32_t count, int mode, int *boxes)
@@ -134,21 +128,20 @@ uint64_t call(int stat, const float *outcomes, int32_t count, int mode, int *box
 	uint64_t slots[3] = {UNWRITTEN, UNWRITTEN, UNWRITTEN};
 	double *result = reinterpret_cast<double *>(&slots[1]);
 	int32_t n = count;
-	uint16_t x87_before, x87_after;
-	uint32_t mx_before, mx_after;
 
 	if (stat == 3 && dup2(box_pipe[1], 2) < 0)
 		abort();
-	read_controls(&x87_before, &mx_before);
+	/* The exception flags may be raised; the controls stay. */
+	const fp_controls before = fp_read();
 	stats[stat](result, outcomes, &n);
-	read_controls(&x87_after, &mx_after);
+	const fp_controls after = fp_read();
 	if (stat == 3 && dup2(report_fd, 2) < 0)
 		abort();
 
-	if (x87_after != x87_before)
-		mismatch("x87 control word changed", stat, count, mode, x87_before, x87_after);
-	if (mx_after != mx_before)
-		mismatch("MXCSR controls changed", stat, count, mode, mx_before, mx_after);
+	if (after.x87 != before.x87)
+		mismatch("x87 control word changed", stat, count, mode, before.x87, after.x87);
+	if (after.mxcsr != before.mxcsr)
+		mismatch("MXCSR controls changed", stat, count, mode, before.mxcsr, after.mxcsr);
 	if (fegetround() != modes[mode])
 		mismatch("rounding mode changed", stat, count, mode, static_cast<uint64_t>(modes[mode]), static_cast<uint64_t>(fegetround()));
 	if (slots[0] != UNWRITTEN || slots[2] != UNWRITTEN)

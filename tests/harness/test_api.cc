@@ -23,14 +23,12 @@ const tavro_api &test_api()
 #ifdef _WIN32
 			path = TAVRO_LIBRARY_NAME; /* by name: the loader looks beside the executable */
 #else
-			char beside[4096];
-			if (tavro_default_library(beside, sizeof beside) == 0)
-				path = beside;
+			if (std::optional<std::string> beside = tavro_default_library())
+				path = *beside;
 #endif
 		}
-		char error[512];
-		if (tavro_api_open(path.c_str(), &api, error, sizeof error) != 0) {
-			std::fprintf(stderr, "%s\n", error);
+		if (std::string error = tavro_api_open(path, api); !error.empty()) {
+			std::fprintf(stderr, "%s\n", error.c_str());
 			std::abort();
 		}
 		loaded = true;

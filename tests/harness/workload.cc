@@ -7,6 +7,7 @@
 
 #include "fpenv.h"
 #include "run_case.h"
+#include "seeded.h"
 #include "test_api.h"
 
 namespace {
@@ -15,15 +16,11 @@ namespace {
 std::vector<float> random_outcomes(size_t n, uint32_t seed)
 {
 	std::vector<float> v(n);
-	uint32_t s = seed;
+	tavro::seeded random(seed);
 	for (float &x : v) {
-		s = s * 1664525u + 1013904223u;
-		uint32_t sign = s & 0x80000000u;
-		uint32_t exponent = 100u + ((s >> 8) % 50u); /* about 2^-27 .. 2^22 */
-		s = s * 1664525u + 1013904223u;
-		uint32_t bits = sign | (exponent << 23) | (s >> 9);
-		if ((s & 0xFFu) == 0)
-			bits = sign | (s >> 9); /* now and then a subnormal or a zero */
+		uint32_t bits = random.pattern(100, 50); /* about 2^-27 .. 2^22 */
+		if (random.one_in(256))
+			bits &= 0x807FFFFFu; /* now and then a subnormal or a zero */
 		std::memcpy(&x, &bits, sizeof x);
 	}
 	return v;
@@ -77,7 +74,7 @@ workload_report workload::run(int threads, int per_thread) const
 				mismatches[(size_t)t]++;
 				std::lock_guard<std::mutex> hold(first_lock);
 				if (first.empty())
-					first = std::string(tavro_export_names[1 + c.stat]) + " count " + std::to_string(c.count) +
+					first = std::string(tavro_stat_names[c.stat]) + " count " + std::to_string(c.count) +
 					        ": expected " + hex64(c.serial) + ", thread " + std::to_string(t) + " got " + hex64(bits);
 			}
 		}

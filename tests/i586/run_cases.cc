@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cases.h"
+#include "fpenv.h"
 #include "mathreport.h"
 #include "tavro32.h"
 
@@ -66,8 +67,7 @@ int main()
 {
 	// Linux starts a process with 0x037F (64-bit precision); Windows gives
 	// every thread 0x027F.
-	const unsigned short windows_cw = 0x027F;
-	__asm__ volatile("fldcw %0" : : "m"(windows_cw));
+	fp_set_x87(FP_WINDOWS_X87);
 
 	static float outcomes[TAVRO32_MAXNUMTRIALS + 1];
 	for (std::size_t i = 0; i < tavro_case_count; i++) {

@@ -37,13 +37,11 @@ template <class T> constexpr bool is_nan(bits_of<T> b)
 template <class T> constexpr bits_of<T> default_nan = format<T>::sign | format<T>::exponent | format<T>::quiet;
 static_assert(default_nan<float> == 0xFFC00000u && default_nan<double> == 0xFFF8000000000000ull);
 
-/* A count above the limit is answered with the decimal 1.797693e308. */
-constexpr uint64_t OVERLIMIT = std::bit_cast<uint64_t>(1.797693e308);
+constexpr uint64_t OVERLIMIT = MODEL_OVERLIMIT_BITS;
 static_assert(OVERLIMIT == 0x7FEFFFFFD7B9609Aull);
 
-/* After a square-root domain error: sign clear, exponent all ones, fraction
-   bits 51 and 37 set. */
-constexpr uint64_t DOMAIN_NAN = format<double>::exponent | (1ull << 51) | (1ull << 37);
+constexpr uint64_t DOMAIN_NAN = MODEL_DOMAIN_NAN_BITS;
+static_assert(DOMAIN_NAN == (format<double>::exponent | (1ull << 51) | (1ull << 37)));
 static_assert(DOMAIN_NAN == 0x7FF8002000000000ull);
 
 enum class op { add, sub, mul, div };

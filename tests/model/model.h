@@ -17,7 +17,15 @@
 #ifndef TAVRO_MODEL_H
 #define TAVRO_MODEL_H
 
+#include <bit>
 #include <cstdint>
+
+/* What a count above the limit is answered with: the decimal 1.797693e308
+   rounded to binary64. And what a square-root domain error is answered
+   with: sign clear, exponent all ones, fraction bits 51 and 37 set. The
+   tests expect these, not the library's header's. */
+inline constexpr uint64_t MODEL_OVERLIMIT_BITS = std::bit_cast<uint64_t>(1.797693e308);
+inline constexpr uint64_t MODEL_DOMAIN_NAN_BITS = 0x7FF0000000000000ull | (1ull << 51) | (1ull << 37);
 
 struct model_result {
 	uint64_t bits; /* the binary64 pattern of the result */

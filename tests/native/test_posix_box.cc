@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "box_watch.h"
+#include "model.h"
 #include "run_case.h"
 #include "test_api.h"
 #include "workload.h"
@@ -74,7 +75,7 @@ TEST(PosixBox, WithoutATerminalTheLineIsWrittenAndTheCallGoesOn)
 {
 	box_watch watch;
 	float one = 1.0f;
-	EXPECT_EQ(hex64(call_stat(test_api().stat[TAVRO_STDEV], &one, 1)), hex64(TAVRO32_DOMAIN_NAN_BITS));
+	EXPECT_EQ(hex64(call_stat(test_api().stat[TAVRO_STDEV], &one, 1)), hex64(MODEL_DOMAIN_NAN_BITS));
 	const auto &boxes = watch.finish();
 	ASSERT_EQ(boxes.size(), 1u);
 	EXPECT_EQ(boxes[0].caption + ": " + boxes[0].text, expected_caption() + ": sqrt: DOMAIN error");
@@ -110,7 +111,7 @@ TEST(PosixBox, OnATerminalTheCallWaitsForEnter)
 	EXPECT_EQ(hex64(*shared), hex64(TAVRO_UNWRITTEN));
 
 	EXPECT_TRUE(press_enter(master, child, &status)) << "Enter did not dismiss the box";
-	EXPECT_EQ(hex64(*shared), hex64(TAVRO32_DOMAIN_NAN_BITS));
+	EXPECT_EQ(hex64(*shared), hex64(MODEL_DOMAIN_NAN_BITS));
 	close(master);
 	munmap(shared, sizeof(uint64_t));
 }
@@ -167,7 +168,7 @@ TEST(PosixBox, OtherThreadsCarryOnWhileABoxWaitsForEnter)
 	int status = 0;
 	EXPECT_TRUE(press_enter(master, child, &status)) << "Enter did not dismiss the box";
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-	EXPECT_EQ(hex64(shared->box_result), hex64(TAVRO32_DOMAIN_NAN_BITS));
+	EXPECT_EQ(hex64(shared->box_result), hex64(MODEL_DOMAIN_NAN_BITS));
 	close(master);
 	shared->~shared_state();
 	munmap(memory, sizeof(shared_state));
@@ -224,7 +225,7 @@ int run_host(const tavro_api &api, host_stderr kind)
 
 	errno = 1234;
 	float one = 1.0f;
-	if (call_stat(api.stat[TAVRO_STDEV], &one, 1) != TAVRO32_DOMAIN_NAN_BITS)
+	if (call_stat(api.stat[TAVRO_STDEV], &one, 1) != MODEL_DOMAIN_NAN_BITS)
 		return HOST_WRONG_RESULT;
 	if (errno != 1234)
 		return HOST_ERRNO_CHANGED;

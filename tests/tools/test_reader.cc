@@ -158,7 +158,9 @@ struct encoded {
 std::string utf16_file(std::u16string_view text, bool big_endian)
 {
 	std::string bytes;
-	for (char16_t u : std::u16string(u"\uFEFF") + std::u16string(text)) {
+	std::u16string marked = u"\uFEFF";
+	marked += text;
+	for (char16_t u : marked) {
 		const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
 		bytes += big_endian ? high : low;
 		bytes += big_endian ? low : high;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "box_watch.h"
+#include "model.h"
 #include "pe.h"
 #include "run_case.h"
 #include "test_api.h"
@@ -82,7 +83,7 @@ TEST(ErrorBox, ResultIsWrittenOnlyAfterTheBoxIsDismissed)
 	double result = unwritten();
 	uint64_t while_open = 0;
 	box_watch watch([&](const seen_box &) { std::memcpy(&while_open, &result, sizeof while_open); });
-	EXPECT_EQ(hex64(raise_domain_error(&result)), hex64(TAVRO32_DOMAIN_NAN_BITS));
+	EXPECT_EQ(hex64(raise_domain_error(&result)), hex64(MODEL_DOMAIN_NAN_BITS));
 	ASSERT_EQ(watch.finish().size(), 1u);
 	EXPECT_EQ(hex64(while_open), hex64(TAVRO_UNWRITTEN));
 }
@@ -101,7 +102,7 @@ TEST(ErrorBox, OtherThreadsCarryOnWhileABoxIsOpen)
 			report = others.get();
 	});
 	double result = unwritten();
-	EXPECT_EQ(hex64(raise_domain_error(&result)), hex64(TAVRO32_DOMAIN_NAN_BITS));
+	EXPECT_EQ(hex64(raise_domain_error(&result)), hex64(MODEL_DOMAIN_NAN_BITS));
 	ASSERT_EQ(watch.finish().size(), 1u);
 	ASSERT_TRUE(finished_in_time) << "the other threads did not finish while the box was open";
 	EXPECT_EQ(report.calls, 8L * 2000);
@@ -165,7 +166,10 @@ std::string caption_with_module_file_name(const char *path, decltype(fake_mode) 
 	raise_domain_error(&result);
 	patch_import(dll(), "KERNEL32.dll", "GetModuleFileNameA", (void *)real_module_file_name);
 	const auto &boxes = watch.finish();
-	return boxes.size() == 1 ? boxes[0].caption : "<" + std::to_string(boxes.size()) + " boxes>";
+	if (boxes.size() == 1)
+		return boxes[0].caption;
+	std::string seen = std::to_string(boxes.size());
+	return seen.insert(0, 1, '<').append(" boxes>");
 }
 
 // The caption rule as the DLL applies it to the path Windows gives it.
@@ -189,7 +193,7 @@ TEST(ErrorBoxCaption, FollowsTheRuleForEachKindOfPath)
 
 TEST(ErrorBoxCaption, FallsBackToTheLibraryNameWhenThePathIsUnknown)
 {
-	EXPECT_EQ(caption_with_module_file_name("C:\\unused.exe", FAIL), tavro::FALLBACK_CAPTION);
+	EXPECT_EQ(caption_with_module_file_name("C:\\unused.exe", FAIL), "tavro32.dll");
 }
 
 TEST(ErrorBoxCaption, CutsALongPathTo79CharactersBeforeTheRule)

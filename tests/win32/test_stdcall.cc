@@ -2,12 +2,12 @@
 // with the registers and stack a real 32-bit caller would have.
 #include <windows.h>
 
-#include <xmmintrin.h>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "box_watch.h"
+#include "fpenv.h"
 #include "pe.h"
 #include "probe.h"
 #include "run_case.h"
@@ -67,7 +67,7 @@ TEST(Stdcall, StatisticsPopTwelveBytesAndPreserveRegisters)
 			uint32_t args[3] = {(uint32_t)(uintptr_t)&result, (uint32_t)(uintptr_t)outcomes, (uint32_t)(uintptr_t)&n};
 			probe_result r;
 			tavro_probe_call((const void *)test_api().stat[s], 3, args, &r);
-			std::string what = std::string(tavro_export_names[1 + s]) + " with count " + std::to_string(count);
+			std::string what = std::string(tavro_stat_names[s]) + " with count " + std::to_string(count);
 			expect_clean_call(r, 0, what.c_str());
 			EXPECT_EQ(watch.finish().size(), s == TAVRO_STDEV && count == 0 ? 1u : 0u) << what;
 		}
@@ -81,19 +81,11 @@ TEST(Stdcall, LeavesAHostsControlSettingsAlone)
 	int32_t n = 2;
 	double result = 0;
 	uint32_t args[3] = {(uint32_t)(uintptr_t)&result, (uint32_t)(uintptr_t)outcomes, (uint32_t)(uintptr_t)&n};
-	unsigned short cw, host_cw;
-	unsigned int csr = _mm_getcsr();
-	__asm__ volatile("fnstcw %0" : "=m"(cw));
-	// Round toward zero in both units, and 24-bit x87 precision.
-	host_cw = (unsigned short)((cw & ~0x0F00u) | 0x0C00u);
-	__asm__ volatile("fldcw %0" : : "m"(host_cw));
-	_mm_setcsr((csr & ~0x6000u) | 0x6000u);
 	probe_result r;
-	tavro_probe_call((const void *)test_api().stat[TAVRO_STDEV], 3, args, &r);
-	_mm_setcsr(csr);
-	__asm__ volatile("fldcw %0" : : "m"(cw));
+	const uint16_t host_cw = fp_as_host_rounding_toward_zero(
+		[&] { tavro_probe_call((const void *)test_api().stat[TAVRO_STDEV], 3, args, &r); });
 	expect_clean_call(r, 0, "STDEV under a host's rounding mode");
-	EXPECT_EQ(r.mxcsr_before & 0x6000u, 0x6000u);
+	EXPECT_EQ(r.mxcsr_before & MXCSR_ROUND, MXCSR_ROUND_ZERO);
 	EXPECT_EQ(r.fpucw_before, host_cw);
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "box_watch.h"
+#include "fpenv.h"
 #include "guarded.h"
 #include "pe.h"
 #include "probe.h"
@@ -88,7 +89,7 @@ TEST(X64Call, StatisticsPreserveTheNonvolatileRegisters)
 			double result = 0;
 			int32_t n = count;
 			probe_result r = probe_stat(s, &result, outcomes, &n);
-			std::string what = std::string(tavro_export_names[1 + s]) + " with count " + std::to_string(count);
+			std::string what = std::string(tavro_stat_names[s]) + " with count " + std::to_string(count);
 			expect_clean_call(r, what);
 			EXPECT_EQ(watch.finish().size(), s == TAVRO_STDEV && count == 0 ? 1u : 0u) << what;
 		}
@@ -101,20 +102,10 @@ TEST(X64Call, LeavesAHostsControlSettingsAlone)
 	const float outcomes[2] = {1.0f, 3.0f};
 	int32_t n = 2;
 	double result = 0;
-	unsigned short cw, host_cw;
-	unsigned int csr, host_csr;
-	__asm__ volatile("fnstcw %0" : "=m"(cw));
-	__asm__ volatile("stmxcsr %0" : "=m"(csr));
-	// Round toward zero in both units, and 24-bit x87 precision.
-	host_cw = (unsigned short)((cw & ~0x0F00u) | 0x0C00u);
-	host_csr = (csr & ~0x6000u) | 0x6000u;
-	__asm__ volatile("fldcw %0" : : "m"(host_cw));
-	__asm__ volatile("ldmxcsr %0" : : "m"(host_csr));
-	probe_result r = probe_stat(TAVRO_STDEV, &result, outcomes, &n);
-	__asm__ volatile("ldmxcsr %0" : : "m"(csr));
-	__asm__ volatile("fldcw %0" : : "m"(cw));
+	probe_result r;
+	const uint16_t host_cw = fp_as_host_rounding_toward_zero([&] { r = probe_stat(TAVRO_STDEV, &result, outcomes, &n); });
 	expect_clean_call(r, "STDEV under a host's rounding mode");
-	EXPECT_EQ(r.mxcsr_before & 0x6000u, 0x6000u);
+	EXPECT_EQ(r.mxcsr_before & MXCSR_ROUND, MXCSR_ROUND_ZERO);
 	EXPECT_EQ(r.fpucw_before, host_cw);
 }
 
@@ -163,7 +154,7 @@ TEST(Unwind, AFaultInsideAnExportReachesTheHostsHandler)
 	};
 	for (int s = 0; s < TAVRO_NSTATS; s++) {
 		for (const auto &f : faults) {
-			std::string what = std::string(tavro_export_names[1 + s]) + " with " + f.what;
+			std::string what = std::string(tavro_stat_names[s]) + " with " + f.what;
 			double result = 0;
 			int32_t n = f.count;
 			probe_result r = probe_stat(s, &result, f.outcomes, &n);

@@ -21,8 +21,10 @@
 #include "cases.h"
 #include "fpenv.h"
 #include "fuzz_seeds.h"
+#include "model.h"
 #include "pe.h"
 #include "run_case.h"
+#include "seeded.h"
 #include "test_api.h"
 
 namespace {
@@ -59,13 +61,11 @@ const tavro_api &reference()
 	static tavro_api api;
 	static bool loaded;
 	if (!loaded) {
-		char dir[MAX_PATH];
-		if (tavro_exe_dir(dir, sizeof dir) != 0)
+		std::optional<std::string> dir = tavro_exe_dir();
+		if (!dir)
 			std::abort();
-		std::string path = std::string(dir) + "reference-sse2\\tavro32_sse2.dll";
-		char error[512];
-		if (tavro_api_open(path.c_str(), &api, error, sizeof error) != 0) {
-			std::fprintf(stderr, "%s\n", error);
+		if (std::string error = tavro_api_open(*dir + "reference-sse2\\tavro32_sse2.dll", api); !error.empty()) {
+			std::fprintf(stderr, "%s\n", error.c_str());
 			std::abort();
 		}
 		record_boxes_of(api);
@@ -93,7 +93,7 @@ compared call(const tavro_api &api, int stat, const outcome_set &set, enum fp_ro
 	std::memcpy(outcomes.data(), set.bits.data(), outcomes.size() * sizeof(float));
 	compared c;
 	boxes = {};
-	EXPECT_EQ(fp_set_round(mode), 0);
+	EXPECT_TRUE(fp_set_round(mode));
 	c.bits = call_stat(api.stat[stat], outcomes.data(), set.count);
 	fp_set_round(FP_NEAREST);
 	c.boxes = boxes.count;
@@ -113,11 +113,11 @@ int compare(const outcome_set &set, std::initializer_list<fp_round> modes)
 			const compared x87 = call(x87_dll(), stat, set, mode);
 			const compared sse2 = call(reference(), stat, set, mode);
 			EXPECT_EQ(hex64(x87.bits), hex64(sse2.bits))
-				<< tavro_export_names[1 + stat] << " of " << set.name << " (count " << set.count << "), rounding "
+				<< tavro_stat_names[stat] << " of " << set.name << " (count " << set.count << "), rounding "
 				<< fp_round_name(mode) << ": the SSE2 DLL's result first";
-			EXPECT_EQ(x87.boxes, sse2.boxes) << tavro_export_names[1 + stat] << " of " << set.name;
-			EXPECT_EQ(x87.text, sse2.text) << tavro_export_names[1 + stat] << " of " << set.name;
-			EXPECT_EQ(x87.style, sse2.style) << tavro_export_names[1 + stat] << " of " << set.name;
+			EXPECT_EQ(x87.boxes, sse2.boxes) << tavro_stat_names[stat] << " of " << set.name;
+			EXPECT_EQ(x87.text, sse2.text) << tavro_stat_names[stat] << " of " << set.name;
+			EXPECT_EQ(x87.style, sse2.style) << tavro_stat_names[stat] << " of " << set.name;
 			differ += x87.bits != sse2.bits || x87.boxes != sse2.boxes;
 			boxes_seen += x87.boxes;
 		}
@@ -162,7 +162,7 @@ TEST(SameAsSse2Dll, BoxesAreRecorded)
 	const outcome_set one{"1", 1, {0x3F800000u}};
 	for (const tavro_api *api : {&x87_dll(), &reference()}) {
 		const compared c = call(*api, TAVRO_STDEV, one, FP_NEAREST);
-		EXPECT_EQ(hex64(c.bits), hex64(TAVRO32_DOMAIN_NAN_BITS));
+		EXPECT_EQ(hex64(c.bits), hex64(MODEL_DOMAIN_NAN_BITS));
 		EXPECT_EQ(c.boxes, 1u);
 		EXPECT_EQ(c.text, "sqrt: DOMAIN error");
 	}
@@ -195,35 +195,28 @@ TEST(SameAsSse2Dll, FuzzSeedsInEveryRoundingMode)
 // both signs, quiet and signalling, with payloads large and small (on x87
 // two NaNs meeting would keep the larger significand), infinities of both
 // signs, subnormals and zeros.
-uint32_t draw(uint32_t &seed)
+uint32_t draw(tavro::seeded &random)
 {
-	seed = seed * 1664525u + 1013904223u;
-	const uint32_t r = seed;
-	seed = seed * 1664525u + 1013904223u;
-	const uint32_t sign = seed & 0x80000000u, low = seed & 0x7FFFFFu;
-	switch (r >> 28) {
-	case 0: return sign | 0x7FC00000u | (low & 0x3FFFFFu);           // quiet NaN
-	case 1: return sign | 0x7F800000u | ((low & 0x3FFFFFu) | 1u);    // signalling NaN
-	case 2: return sign | 0x7F800000u;                               // infinity
-	case 3: return sign | (low & 0x7FFFFFu);                         // subnormal or zero
-	case 4: return sign | ((250u + (r >> 24) % 5u) << 23) | low;     // near the top
-	default: return sign | ((110u + (r >> 20) % 30u) << 23) | low;   // rounds at every step
+	switch (random.below(16)) {
+	case 0: case 1: case 2: case 3: return std::bit_cast<uint32_t>(tavro::special(random));
+	case 4: return random.pattern(250, 5);   // near the top
+	default: return random.pattern(110, 30); // rounds at every step
 	}
 }
 
 TEST(SameAsSse2Dll, RandomInputsInEveryRoundingMode)
 {
-	uint32_t seed = 20261218u;
+	tavro::seeded random(20261218u);
 	int nan_meetings = 0;
 	for (int i = 0; i < 3000; i++) {
 		outcome_set set;
-		seed = seed * 1664525u + 1013904223u;
+		const uint32_t seed = random.bits32();
 		// Mostly short arrays, some long; specials in about half of them.
 		set.count = (seed >> 8) % 4 == 0 ? static_cast<int32_t>((seed >> 12) % 5001) : static_cast<int32_t>((seed >> 12) % 12);
 		const bool specials = (seed & 1u) != 0;
 		set.name = "random input " + std::to_string(i);
 		for (int32_t k = 0; k < (set.count < 1 ? 1 : set.count); k++) {
-			uint32_t b = draw(seed);
+			uint32_t b = draw(random);
 			if (!specials)
 				b = (b & 0x807FFFFFu) | ((110u + (b >> 23) % 30u) << 23);
 			set.bits.push_back(b);

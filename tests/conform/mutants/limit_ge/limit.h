@@ -3,11 +3,10 @@
 #ifndef TAVRO32_LIMIT_H
 #define TAVRO32_LIMIT_H
 
-#include <bit>
 #include <cstdint>
 #include <limits>
 
-#include "tavro32.h"
+#include "tavro32_contract.h"
 
 #if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
 #error "tavro32 is bit exact: build it without fast maths"
@@ -20,13 +19,6 @@ namespace tavro {
 static_assert(std::numeric_limits<float>::is_iec559 && sizeof(float) == 4);
 static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8);
 static_assert(sizeof(std::int32_t) == 4 && sizeof(double *) == sizeof(void *));
-
-inline constexpr std::int32_t TRIAL_LIMIT = TAVRO32_MAXNUMTRIALS;
-
-// 1.797693e308 rounded to binary64: 0x7FEFFFFFD7B9609A. Not DBL_MAX.
-inline constexpr double OVERLIMIT_RESULT = std::bit_cast<double>(std::uint64_t{TAVRO32_OVERLIMIT_BITS});
-static_assert(OVERLIMIT_RESULT == 1.797693e308);
-static_assert(OVERLIMIT_RESULT != std::numeric_limits<double>::max());
 
 // Run first by every statistic. A count above the limit stores
 // OVERLIMIT_RESULT and returns true; no outcome is read on that path.

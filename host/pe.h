@@ -36,6 +36,38 @@ bool load_image_file(const char *path, std::vector<uint8_t> &image, std::string 
 /* The address of the module's entry routine. */
 void *entry_point(const void *image);
 
+/* What a file's headers say about it, from an image load_image_file laid
+   out (of either architecture). */
+struct pe_headers {
+	uint16_t machine = 0;             /* IMAGE_FILE_MACHINE_* */
+	uint16_t magic = 0;               /* 0x10B PE32, 0x20B PE32+ */
+	uint16_t subsystem_major = 0, subsystem_minor = 0;
+	uint16_t dll_characteristics = 0;
+	uint32_t file_alignment = 0, section_alignment = 0;
+};
+
+struct pe_facts {
+	pe_headers headers;
+	struct section {
+		std::string name;
+		uint32_t characteristics;
+	};
+	std::vector<section> sections;
+	struct directory {
+		const char *name;
+		uint32_t rva, size;
+	};
+	std::vector<directory> directories; /* thread-local storage, bound import, delay-load import */
+	std::vector<std::string> imports; /* "dll!function", the DLL's name in lower case; "dll!<ordinal N>" */
+};
+
+/* The facts, or the reason there are none in error. */
+struct pe_facts_reading {
+	pe_facts facts;
+	std::string error;
+};
+pe_facts_reading read_facts(const std::vector<uint8_t> &image);
+
 /* Names of the DLLs the module imports from. */
 std::vector<std::string> imported_dlls(const void *image);
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <limits>
 
-#include "tavro32.h"
+#include "tavro32_contract.h"
 
 namespace tavro {
 
@@ -39,9 +39,9 @@ std::string shortest_decimal(double value)
 
 std::string_view result_name(std::uint64_t bits)
 {
-	if (bits == TAVRO32_OVERLIMIT_BITS)
+	if (bits == OVERLIMIT_BITS)
 		return "OVERLIMIT_RESULT";
-	if (bits == TAVRO32_DOMAIN_NAN_BITS)
+	if (bits == DOMAIN_NAN_BITS)
 		return "DOMAIN_NAN";
 	return {};
 }

@@ -17,18 +17,9 @@
 const char *const tavro_export_names[1 + TAVRO_NSTATS] = {
 	"MAXNUMTRIALS", "AVERAGE", "MIN", "MAX", "STDEV",
 };
+const char *const *const tavro_stat_names = tavro_export_names + 1;
 
 namespace {
-
-// Copies text and its terminator into buf, when it fits.
-int copy_out(std::string_view text, char *buf, size_t size)
-{
-	if (text.size() >= size)
-		return -1;
-	text.copy(buf, text.size());
-	buf[text.size()] = '\0';
-	return 0;
-}
 
 // The directory of the running executable, with its separator.
 bool exe_dir(std::string &dir)
@@ -77,79 +68,65 @@ void *find_export(void *module, const char *name)
 
 } // namespace
 
-int tavro_exe_dir(char *buf, size_t size)
+std::optional<std::string> tavro_exe_dir()
 {
 	std::string dir;
 	if (!exe_dir(dir))
-		return -1;
-	return copy_out(dir, buf, size);
+		return std::nullopt;
+	return dir;
 }
 
-int tavro_default_library(char *buf, size_t size)
+std::optional<std::string> tavro_default_library()
 {
 	std::string dir;
 	if (!exe_dir(dir))
-		return -1;
+		return std::nullopt;
 	std::string beside = dir + TAVRO_LIBRARY_NAME;
 #ifndef _WIN32
 	// dir/../lib, written without the "..": dir is the executable's real folder.
 	const std::size_t parent = dir.rfind('/', dir.size() - 2);
 	std::string installed = dir.substr(0, parent == std::string::npos ? 0 : parent + 1) + "lib/" TAVRO_LIBRARY_SONAME;
-	if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 && installed.size() < size)
-		return copy_out(installed, buf, size);
+	if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0)
+		return installed;
 #endif
-	return copy_out(beside, buf, size);
+	return beside;
 }
 
-int tavro_api_open(const char *path, struct tavro_api *api, char *error, size_t error_size)
+std::string tavro_api_open(const std::string &path, tavro_api &api)
 {
-	*api = tavro_api{};
+	api = tavro_api{};
 #ifdef _WIN32
-	api->module = reinterpret_cast<void *>(LoadLibraryA(path));
-	if (!api->module) {
-		std::snprintf(error, error_size, "cannot load %s (Windows error %lu)", path,
-		              static_cast<unsigned long>(GetLastError()));
-		return -1;
-	}
+	api.module = reinterpret_cast<void *>(LoadLibraryA(path.c_str()));
+	if (!api.module)
+		return "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
 #else
-	api->module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-	if (!api->module) {
-		std::snprintf(error, error_size, "cannot load %s: %s", path, dlerror());
-		return -1;
-	}
+	api.module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	if (!api.module)
+		return "cannot load " + path + ": " + dlerror();
 #endif
 	void *fn[1 + TAVRO_NSTATS];
 	for (int i = 0; i < 1 + TAVRO_NSTATS; i++) {
-		fn[i] = find_export(api->module, tavro_export_names[i]);
+		fn[i] = find_export(api.module, tavro_export_names[i]);
 		if (!fn[i]) {
-			std::snprintf(error, error_size, "%s does not export %s", path, tavro_export_names[i]);
 			tavro_api_close(api);
-			return -1;
+			return path + " does not export " + tavro_export_names[i];
 		}
 	}
 	// Function pointers from void *, as GetProcAddress and dlsym hand them out.
-	std::memcpy(&api->maxnumtrials, &fn[0], sizeof api->maxnumtrials);
+	std::memcpy(&api.maxnumtrials, &fn[0], sizeof api.maxnumtrials);
 	for (int i = 0; i < TAVRO_NSTATS; i++)
-		std::memcpy(&api->stat[i], &fn[1 + i], sizeof api->stat[i]);
-	return 0;
+		std::memcpy(&api.stat[i], &fn[1 + i], sizeof api.stat[i]);
+	return {};
 }
 
-void tavro_api_close(struct tavro_api *api)
+void tavro_api_close(tavro_api &api)
 {
-	if (!api->module)
+	if (!api.module)
 		return;
 #ifdef _WIN32
-	FreeLibrary(static_cast<HMODULE>(api->module));
+	FreeLibrary(static_cast<HMODULE>(api.module));
 #else
-	dlclose(api->module);
+	dlclose(api.module);
 #endif
-	api->module = nullptr;
-}
-
-void tavro_windows_x87_default(void)
-{
-#if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
-	const unsigned short windows_cw = 0x027F;
-	__asm__ volatile("fldcw %0" : : "m"(windows_cw));
-#endif
+	api.module = nullptr;
 }

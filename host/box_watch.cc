@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mathreport.h"
+#include "tavro32_contract.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -108,7 +108,7 @@ const std::vector<seen_box> &box_watch::finish()
 	close(c->saved_stderr);
 
 	/* Each box is one line: "<caption>: sqrt: DOMAIN error". */
-	static const char tail[] = ": sqrt: DOMAIN error";
+	const std::string tail = std::string(": ") + tavro::BOX_TEXT;
 	std::rewind(c->file);
 	char line[1024];
 	while (std::fgets(line, sizeof line, c->file)) {
@@ -116,7 +116,7 @@ const std::vector<seen_box> &box_watch::finish()
 		if (!s.empty() && s.back() == '\n')
 			s.pop_back();
 		seen_box box;
-		size_t at = s.size() >= sizeof tail - 1 ? s.size() - (sizeof tail - 1) : std::string::npos;
+		size_t at = s.size() >= tail.size() ? s.size() - tail.size() : std::string::npos;
 		if (at != std::string::npos && s.compare(at, std::string::npos, tail) == 0) {
 			box.caption = s.substr(0, at);
 			box.text = s.substr(at + 2);

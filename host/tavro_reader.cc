@@ -169,9 +169,9 @@ std::optional<read_error> read_line(std::string_view text, std::size_t line, std
 			return std::nullopt; // a comma here ended the last field
 		if (text[i] == ',') {
 			if (!numbers)
-				return read_error{read_fault::leading_comma, line, field};
+				return read_error{read_fault::leading_comma, line, field, {}};
 			if (comma)
-				return read_error{read_fault::empty_field, line, field};
+				return read_error{read_fault::empty_field, line, field, {}};
 			comma = true;
 			i++;
 			continue;
@@ -292,7 +292,7 @@ reading read_f32(std::string_view bytes)
 {
 	reading r;
 	if (bytes.size() % 4 != 0) {
-		r.error = read_error{read_fault::partial_value};
+		r.error = read_error{read_fault::partial_value, 0, 0, {}};
 		r.error->size = bytes.size();
 		return r;
 	}

@@ -1,5 +1,6 @@
 #include "pe.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,7 @@ struct pe_view {
 	uint32_t entry;
 	uint32_t directory_count;
 	const IMAGE_DATA_DIRECTORY *directories;
+	pe_headers headers;
 	size_t section_table; /* offset from the start of the image */
 	size_t sections;
 };
@@ -41,6 +43,8 @@ bool view_headers(const uint8_t *base, size_t available, pe_view &v)
 		v.entry = o.AddressOfEntryPoint;
 		v.directory_count = o.NumberOfRvaAndSizes;
 		v.directories = o.DataDirectory;
+		v.headers = {v.machine, o.Magic, o.MajorSubsystemVersion, o.MinorSubsystemVersion, o.DllCharacteristics,
+		             o.FileAlignment, o.SectionAlignment};
 		return true;
 	};
 	if (nt32->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC)
@@ -187,6 +191,73 @@ bool load_image_file(const char *path, std::vector<uint8_t> &image, std::string 
 		std::memcpy(image.data() + section[i].VirtualAddress, file.data() + section[i].PointerToRawData, raw);
 	}
 	return true;
+}
+
+pe_facts_reading read_facts(const std::vector<uint8_t> &image)
+{
+	pe_facts_reading r;
+	pe_view v;
+	if (!view_headers(image.data(), image.size(), v)) {
+		r.error = "not a PE image";
+		return r;
+	}
+	pe_facts &f = r.facts;
+	f.headers = v.headers;
+	const bool pe32 = v.headers.magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+	const auto *section = at<IMAGE_SECTION_HEADER>(image.data(), (uint32_t)v.section_table);
+	for (size_t i = 0; i < v.sections; i++)
+		f.sections.push_back({std::string(reinterpret_cast<const char *>(section[i].Name),
+		                                  strnlen(reinterpret_cast<const char *>(section[i].Name), IMAGE_SIZEOF_SHORT_NAME)),
+		                      section[i].Characteristics});
+	const struct {
+		const char *name;
+		unsigned index;
+	} listed[] = {{"thread-local storage", IMAGE_DIRECTORY_ENTRY_TLS},
+	              {"bound import", IMAGE_DIRECTORY_ENTRY_BOUND_IMPORT},
+	              {"delay-load import", IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT}};
+	for (const auto &d : listed) {
+		const bool present = d.index < v.directory_count;
+		f.directories.push_back({d.name, present ? v.directories[d.index].VirtualAddress : 0,
+		                         present ? v.directories[d.index].Size : 0});
+	}
+	const uint32_t size = (uint32_t)image.size();
+	const IMAGE_DATA_DIRECTORY *dir = directory(v, IMAGE_DIRECTORY_ENTRY_IMPORT);
+	if (!dir)
+		return r;
+	// Every name and thunk is checked against the image before it is read.
+	for (uint32_t at_rva = dir->VirtualAddress; in_image(size, at_rva, sizeof(IMAGE_IMPORT_DESCRIPTOR)); at_rva += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+		const auto *d = at<IMAGE_IMPORT_DESCRIPTOR>(image.data(), at_rva);
+		if (!d->Name)
+			break;
+		std::string dll;
+		if (!string_at(image.data(), size, d->Name, dll)) {
+			r.error = "an import's DLL name lies outside the image";
+			return r;
+		}
+		for (char &c : dll)
+			c = (char)std::tolower((unsigned char)c);
+		const uint32_t thunks = d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk;
+		const uint32_t step = pe32 ? 4 : 8;
+		for (uint32_t t = thunks;; t += step) {
+			if (!in_image(size, t, step)) {
+				r.error = "an import thunk lies outside the image";
+				return r;
+			}
+			const uint64_t thunk = pe32 ? *at<uint32_t>(image.data(), t) : *at<uint64_t>(image.data(), t);
+			if (!thunk)
+				break;
+			const bool by_ordinal = pe32 ? (thunk & IMAGE_ORDINAL_FLAG32) != 0 : (thunk & IMAGE_ORDINAL_FLAG64) != 0;
+			std::string name;
+			if (by_ordinal)
+				name = "<ordinal " + std::to_string(thunk & 0xFFFF) + ">";
+			else if (!string_at(image.data(), size, (uint32_t)thunk + 2, name)) {
+				r.error = "an imported name lies outside the image";
+				return r;
+			}
+			f.imports.push_back(dll + "!" + name);
+		}
+	}
+	return r;
 }
 
 void *entry_point(const void *image)

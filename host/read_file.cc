@@ -1,0 +1,49 @@
+#include "read_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "tavro_reader.h"
+
+namespace tavro {
+
+file_outcomes read_file(const std::string &file, bool f32)
+{
+	file_outcomes r;
+	const bool is_stdin = file == "-";
+	const std::string name = is_stdin ? "<stdin>" : file;
+	std::FILE *in = stdin;
+	if (is_stdin) {
+#ifdef _WIN32
+		_setmode(_fileno(stdin), _O_BINARY);
+#endif
+	} else if (!(in = std::fopen(file.c_str(), "rb"))) {
+		r.error = name + ": cannot open: " + std::strerror(errno);
+		return r;
+	}
+	std::string bytes;
+	char buf[65536];
+	std::size_t got;
+	while ((got = std::fread(buf, 1, sizeof buf, in)) > 0)
+		bytes.append(buf, got);
+	if (std::ferror(in))
+		r.error = name + ": cannot read: " + std::strerror(errno);
+	if (!is_stdin)
+		std::fclose(in);
+	if (!r.error.empty())
+		return r;
+	reading read = f32 ? read_f32(bytes) : read_text(bytes);
+	if (read.error)
+		r.error = describe(*read.error, name);
+	else
+		r.outcomes = std::move(read.outcomes);
+	return r;
+}
+
+} // namespace tavro
