@@ -2,13 +2,17 @@
 // (test_posix_terminal.cc): it calls STDEV with one outcome, a domain
 // error, and tells on descriptor 3 what the call did to it.
 //
-//   box-host [--raw] [--fill-stderr] [--block-sigpipe]
+//   box-host [--raw] [--fill-stderr] [--block-sigpipe] [--hide-proc]
 //
 // --raw           the terminal on standard input without CR-to-NL
 //                 translation, without line editing and echo
 // --fill-stderr   fills the pipe on standard error before the call, so
 //                 that the box's line waits for room
 // --block-sigpipe blocks SIGPIPE as well as SIGUSR2 before the call
+// --hide-proc     hides /proc under an empty tmpfs during the call, in a
+//                 mount namespace of the host's own (exit status 4 where
+//                 it cannot have one); a sanitizer's runtime needs /proc
+//                 before and after, so the host does this itself
 //
 // SIGUSR1 is handled without SA_RESTART; each one that arrives during the
 // call also makes a second thread report the descriptors the call has
@@ -17,6 +21,8 @@
 // "result 0x... errno same|changed mask same|changed fds same|changed signals N".
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <semaphore.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,7 +32,6 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "tavro32.h"
 
@@ -44,12 +49,15 @@ void on_usr1(int)
 	sem_post(&woken);
 }
 
-std::vector<bool> open_fds()
+struct fd_set_seen {
+	bool open[MAX_FD];
+	bool operator==(const fd_set_seen &) const = default;
+};
+
+void see_open_fds(fd_set_seen &seen)
 {
-	std::vector<bool> open(MAX_FD);
 	for (int fd = 0; fd < MAX_FD; ++fd)
-		open[fd] = fcntl(fd, F_GETFD) >= 0;
-	return open;
+		seen.open[fd] = fcntl(fd, F_GETFD) >= 0;
 }
 
 void report(const char *text)
@@ -58,7 +66,39 @@ void report(const char *text)
 	(void)ignored;
 }
 
-std::vector<bool> before_call;
+fd_set_seen before_call, after_call;
+
+bool write_file(const char *path, const char *text)
+{
+	int fd = open(path, O_WRONLY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	const bool done = write(fd, text, std::strlen(text)) == static_cast<ssize_t>(std::strlen(text));
+	close(fd);
+	return done;
+}
+
+// A mount namespace of this thread's own (a user namespace first where the
+// host may not have one otherwise), every mount in it made private so that
+// nothing reaches the machine's, then a tmpfs over /proc.
+bool hide_proc()
+{
+	if (unshare(CLONE_NEWNS) != 0) {
+		const unsigned uid = getuid(), gid = getgid();
+		if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+			return false;
+		char map[64];
+		std::snprintf(map, sizeof map, "0 %u 1\n", uid);
+		if (!write_file("/proc/self/setgroups", "deny") || !write_file("/proc/self/uid_map", map))
+			return false;
+		std::snprintf(map, sizeof map, "0 %u 1\n", gid);
+		if (!write_file("/proc/self/gid_map", map))
+			return false;
+	}
+	if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+		return false;
+	return mount("tavro", "/proc", "tmpfs", 0, nullptr) == 0;
+}
 
 // During the wait: the descriptors opened since the call began, and how
 // many of them a child started now would not inherit.
@@ -70,7 +110,7 @@ void *watch_fds(void *)
 		int opened = 0, cloexec = 0;
 		for (int fd = 0; fd < MAX_FD; ++fd) {
 			int flags = fcntl(fd, F_GETFD);
-			if (flags < 0 || before_call[fd])
+			if (flags < 0 || before_call.open[fd])
 				continue;
 			++opened;
 			if (flags & FD_CLOEXEC)
@@ -95,7 +135,7 @@ bool same_mask(const sigset_t &a, const sigset_t &b)
 
 int main(int argc, char **argv)
 {
-	bool raw = false, fill = false, block_sigpipe = false;
+	bool raw = false, fill = false, block_sigpipe = false, no_proc = false;
 	for (int i = 1; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--raw") == 0)
 			raw = true;
@@ -103,9 +143,15 @@ int main(int argc, char **argv)
 			fill = true;
 		else if (std::strcmp(argv[i], "--block-sigpipe") == 0)
 			block_sigpipe = true;
+		else if (std::strcmp(argv[i], "--hide-proc") == 0)
+			no_proc = true;
 		else
 			return 2;
 	}
+
+	// Before any thread of the host's own: a user namespace needs one thread.
+	if (no_proc && !hide_proc())
+		return 4;
 
 	sem_init(&woken, 0, 0);
 	struct sigaction action = {};
@@ -155,7 +201,7 @@ int main(int argc, char **argv)
 
 	sigset_t mask_before, mask_after;
 	pthread_sigmask(SIG_SETMASK, nullptr, &mask_before);
-	before_call = open_fds();
+	see_open_fds(before_call);
 	float one = 1.0f;
 	int32_t count = 1;
 	double result = 0;
@@ -163,7 +209,10 @@ int main(int argc, char **argv)
 	STDEV(&result, &one, &count);
 	const bool errno_same = errno == 1234;
 	pthread_sigmask(SIG_SETMASK, nullptr, &mask_after);
-	const bool fds_same = open_fds() == before_call;
+	see_open_fds(after_call);
+	const bool fds_same = after_call == before_call;
+	if (no_proc)
+		umount("/proc");
 
 	std::uint64_t bits;
 	std::memcpy(&bits, &result, sizeof bits);

@@ -298,14 +298,13 @@ TEST_P(StderrLine, IsTheCaptionAndTheMessage)
 		ASSERT_FALSE(colon_host().path.empty());
 		args = {colon_host().path};
 	} else {
-		// /proc hidden under a tmpfs, in a mount namespace of the host's own.
-		if (std::system("unshare -rm sh -c 'mount -t tmpfs tavro /proc' >/dev/null 2>&1") != 0)
-			GTEST_SKIP() << "no mount namespace to hide /proc in (unshare -rm)";
-		args = {"unshare", "-rm", "sh", "-c", "mount -t tmpfs tavro /proc && exec \"$0\"", colon_host().path};
+		args = {colon_host().path, "--hide-proc"};
 	}
 	running_host host;
 	start_on_pipes(host, args);
 	host_end end = host.finish();
+	if (kind == "no_proc" && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 4)
+		GTEST_SKIP() << "no mount namespace to hide /proc in: neither CAP_SYS_ADMIN nor user namespaces";
 	EXPECT_TRUE(end.ended_in_time) << "the box waited without a terminal";
 	EXPECT_EQ(end.report, HOST_FINE);
 	EXPECT_EQ(all_of(host.stderr_read), GetParam().line);
