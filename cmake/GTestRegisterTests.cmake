@@ -16,8 +16,16 @@ if(NOT EXISTS "${tavro_gtest_program}")
   return()
 endif()
 if(NOT EXISTS "${tavro_gtest_list}" OR "${tavro_gtest_program}" IS_NEWER_THAN "${tavro_gtest_list}")
-  execute_process(COMMAND ${tavro_gtest_launcher} "${tavro_gtest_program}" --gtest_list_tests
-    OUTPUT_VARIABLE listed ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 120)
+  # Wine now and then fails to start a program while other suites start
+  # theirs: a listing that fails is tried again, twice.
+  foreach(attempt RANGE 2)
+    execute_process(COMMAND ${tavro_gtest_launcher} "${tavro_gtest_program}" --gtest_list_tests
+      OUTPUT_VARIABLE listed ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 120)
+    if(status EQUAL 0)
+      break()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 2)
+  endforeach()
   if(NOT status EQUAL 0)
     tavro_gtest_unlisted("${tavro_gtest_program} --gtest_list_tests failed (${status}): ${errors}${listed}")
     return()
