@@ -214,7 +214,7 @@ constexpr const char *TERMINAL_SHOWS =
 
 // Keys typed on the terminal: `first` must leave the box waiting, `then` dismisses it.
 struct keys_case {
-	const char *name;
+	const char *name, *label;
 	bool raw;
 	const char *first, *then;
 };
@@ -246,12 +246,12 @@ TEST_P(TerminalKeys, DismissTheBox)
 
 INSTANTIATE_TEST_SUITE_P(PosixBox, TerminalKeys, ::testing::Values(
 	// Enter as a terminal sends it, a CR the line discipline makes a newline.
-	keys_case{"Enter", false, "", "\r"},
+	keys_case{"Enter", "Enter", false, "", "\r"},
 	// Without CR-to-NL translation the CR itself arrives; other keys do not dismiss.
-	keys_case{"CR in raw mode", true, "x", "\r"},
+	keys_case{"CR in raw mode", "CarriageReturnInRawMode", true, "x", "\r"},
 	// End of input: read gives 0, and the box returns instead of reading again.
-	keys_case{"Ctrl-D", false, "", "\x04"}),
-	[](const auto &info) { return std::string(info.param.raw ? "Raw" : "Cooked") + std::to_string(info.index); });
+	keys_case{"Ctrl-D", "EndOfInput", false, "", "\x04"}),
+	[](const auto &info) { return std::string(info.param.label); });
 
 // A signal the host handles without SA_RESTART interrupts the wait: the box
 // keeps waiting; meanwhile its terminal descriptor is close-on-exec, and
