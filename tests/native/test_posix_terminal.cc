@@ -74,11 +74,12 @@ const host_copy &long_host()
 	return copy;
 }
 
-// Reads from fd until `want` appears or the time is up.
-bool read_until(int fd, std::string &seen, const std::string &want, std::chrono::milliseconds limit)
+// Reads from fd until `done(seen)` or the time is up.
+template <class Done>
+bool read_while_not(int fd, std::string &seen, Done done, std::chrono::milliseconds limit)
 {
 	auto end = std::chrono::steady_clock::now() + limit;
-	while (seen.find(want) == std::string::npos) {
+	while (!done(seen)) {
 		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
 		pollfd p = {fd, POLLIN, 0};
 		if (poll(&p, 1, static_cast<int>(std::max(left, 0ms).count())) <= 0)
@@ -90,6 +91,12 @@ bool read_until(int fd, std::string &seen, const std::string &want, std::chrono:
 		seen.append(buf, static_cast<std::size_t>(n));
 	}
 	return true;
+}
+
+// Reads from fd until `want` appears or the time is up.
+bool read_until(int fd, std::string &seen, const std::string &want, std::chrono::milliseconds limit)
+{
+	return read_while_not(fd, seen, [&](const std::string &s) { return s.find(want) != std::string::npos; }, limit);
 }
 
 // The host's last report line, once it has ended (killed if it has not
@@ -111,9 +118,11 @@ struct running_host {
 	host_end finish(std::chrono::milliseconds limit = 10s)
 	{
 		host_end end;
-		end.ended_in_time = read_until(report, reported, "result ", limit);
-		if (end.ended_in_time)
-			read_until(report, reported, "\n", 1s);
+		// The whole result line.
+		end.ended_in_time = read_while_not(report, reported, [](const std::string &s) {
+			auto at = s.find("result ");
+			return at != std::string::npos && s.find('\n', at) != std::string::npos;
+		}, limit);
 		if (!end.ended_in_time)
 			kill(pid, SIGKILL);
 		waitpid(pid, &end.status, 0);
