@@ -1,10 +1,12 @@
 # Run by CTest when it starts (see GTestRegister.cmake): lists the tests of
-# one GoogleTest program and adds one CTest entry for each.
+# one GoogleTest program and adds a CTest entry for each, or for each suite.
 #   tavro_gtest_target     the program's target name, the entries' prefix
 #   tavro_gtest_program    the program
 #   tavro_gtest_list       where its list is kept
 #   tavro_gtest_launcher   the command that runs it (may be empty)
 #   tavro_gtest_elsewhere  GoogleTest patterns of tests run elsewhere
+#   tavro_gtest_per        "test" or "suite": what one entry runs
+cmake_policy(VERSION 3.25) # CTest reads this with no policies set
 
 # A program that cannot be listed is one failing entry, never no entries.
 function(tavro_gtest_unlisted why)
@@ -50,6 +52,7 @@ string(REPLACE "\r" "" listed "${listed}")
 string(REPLACE ";" "," listed "${listed}")
 string(REPLACE "\n" ";" lines "${listed}")
 set(suite "")
+set(suites "")
 set(count 0)
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "  #.*" "" line "${line}")
@@ -57,17 +60,47 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^  ([^ ]+)$" AND NOT suite STREQUAL "")
     set(name "${suite}.${CMAKE_MATCH_1}")
+    string(MAKE_C_IDENTIFIER "${suite}" id)
     if(NOT elsewhere_regex STREQUAL "" AND name MATCHES "${elsewhere_regex}")
+      list(APPEND skipped_${id} "${name}")
       continue()
     endif()
-    add_test("${tavro_gtest_target}.${name}"
-      ${tavro_gtest_launcher} "${tavro_gtest_program}" "--gtest_filter=${name}")
-    # A filter that matches nothing must not pass as a green run.
-    set_tests_properties("${tavro_gtest_target}.${name}" PROPERTIES TIMEOUT 300
-      FAIL_REGULAR_EXPRESSION "Running 0 tests")
+    list(FIND suites "${suite}" known)
+    if(known EQUAL -1)
+      list(APPEND suites "${suite}")
+    endif()
+    list(APPEND tests_${id} "${name}")
     math(EXPR count "${count} + 1")
   endif()
 endforeach()
 if(count EQUAL 0)
   tavro_gtest_unlisted("${tavro_gtest_program} lists no test")
 endif()
+
+# One entry per test, or per suite where a process costs much (Wine): the
+# suite's pattern, less its tests that run elsewhere.
+foreach(suite IN LISTS suites)
+  string(MAKE_C_IDENTIFIER "${suite}" id)
+  if(tavro_gtest_per STREQUAL "suite")
+    set(filter "${suite}.*")
+    if(skipped_${id})
+      list(JOIN skipped_${id} ":" minus)
+      string(APPEND filter "-${minus}")
+    endif()
+    set(entries "${suite}")
+    set(filter_${suite} "${filter}")
+  else()
+    set(entries ${tests_${id}})
+    foreach(name IN LISTS entries)
+      set(filter_${name} "${name}")
+    endforeach()
+  endif()
+  foreach(entry IN LISTS entries)
+    add_test("${tavro_gtest_target}.${entry}"
+      ${tavro_gtest_launcher} "${tavro_gtest_program}" "--gtest_filter=${filter_${entry}}")
+    # A filter that matches nothing must not pass as a green run; a test
+    # that skips itself shows as skipped.
+    set_tests_properties("${tavro_gtest_target}.${entry}" PROPERTIES TIMEOUT 300
+      FAIL_REGULAR_EXPRESSION "Running 0 tests" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] 1 test, listed below")
+  endforeach()
+endforeach()
