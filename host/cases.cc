@@ -151,6 +151,9 @@ constexpr tavro_case tavro_cases[] = {
 	/* S1 = inf + -inf is the default NaN (sign set), S2 = inf + inf + A is
 	   A: the numerator keeps n*S2's NaN, so A comes out without a box. */
 	{"stdev of +inf, -inf, +NaN A passes A", TAVRO_STDEV,  4,     4,     list(F_INF, F_NEG_INF, F_NAN_A, F_ONE), D_NAN_A, 0},
+	/* S1 = inf + -inf is the default NaN, S1*S1 keeps it; inf minus it is
+	   it, sign set: a domain error. (Adding its negation would flip the sign.) */
+	{"stdev of +inf, -inf is a domain error", TAVRO_STDEV, 2,     2,     list(F_INF, F_NEG_INF), DOMAIN, 1},
 };
 
 constexpr size_t tavro_case_count = sizeof tavro_cases / sizeof tavro_cases[0];

@@ -294,4 +294,40 @@ TEST(HostSettings, X87PrecisionOfTheHost)
 	}
 }
 
+// Under 64-bit precision (0x037F, what MinGW's start-up code leaves on a
+// host's main thread) a running sum held in a register would keep bits that
+// a binary64 store drops: STDEV of 1 and seven times 2^-54. Rounded to
+// binary64 after each addition the sum stays 1, each 2^-54 being below half
+// a unit, and the deviation is the default's, sqrt(7/56) rounded; held in
+// 64 bits the sum would be 1 + 7 * 2^-54, stored as 1 + 2^-51, and the
+// deviation one bit lower. (At 24 bits the steps round to 24 bits first.)
+TEST(HostSettings, X87PrecisionOfTheHostRoundsEachSumToBinary64)
+{
+	std::vector<uint32_t> patterns(8, 0x24800000u); // 2^-54
+	patterns[0] = 0x3F800000u;
+	std::vector<float> outcomes(patterns.size());
+	std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
+	const uint64_t rounded = 0x3FD6A09E667F3BCDull; // sqrt(1/8)
+	ASSERT_EQ(hex64(model_stat(TAVRO_STDEV, patterns.data(), 8).bits), hex64(rounded));
+	const uint32_t mxcsr = read_mxcsr();
+	struct {
+		uint16_t x87;
+		uint64_t sse2, x87_dll;
+	} const precisions[] = {
+		{uint16_t(FP_WINDOWS_X87), rounded, rounded},
+		{uint16_t(FP_WINDOWS_X87 | 0x0300), rounded, rounded},
+		{uint16_t(FP_WINDOWS_X87 & ~0x0300), rounded, 0x3FD6A09E60000000ull},
+	};
+	for (const auto &p : precisions) {
+		settings_call r = call_with(mxcsr, p.x87, TAVRO_STDEV, outcomes.data(), 8);
+#ifdef TAVRO_TEST_X87_DLL
+		EXPECT_EQ(hex64(r.bits), hex64(p.x87_dll)) << "x87 control word " << std::hex << p.x87;
+#else
+		EXPECT_EQ(hex64(r.bits), hex64(p.sse2)) << "x87 control word " << std::hex << p.x87;
+#endif
+		EXPECT_EQ(r.boxes, 0);
+		EXPECT_TRUE(r.unchanged);
+	}
+}
+
 } // namespace

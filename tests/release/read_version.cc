@@ -16,10 +16,12 @@ namespace {
 
 int failed;
 
-/* want null: the string must be there and not empty. */
+/* Every string of the resource's one table, U.S. English in Unicode. */
+const char *const STRING_TABLE = "\\StringFileInfo\\040904B0\\";
+
 void expect_string(void *info, const char *name, const char *want)
 {
-	std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+	std::string key = std::string(STRING_TABLE) + name;
 	char *value = nullptr;
 	UINT len = 0;
 	if (!VerQueryValueA(info, key.c_str(), reinterpret_cast<void **>(&value), &len) || !value) {
@@ -28,11 +30,69 @@ void expect_string(void *info, const char *name, const char *want)
 		return;
 	}
 	printf("%-17s %s\n", name, value);
-	if (want && std::strcmp(value, want) != 0) {
+	if (std::strcmp(value, want) != 0) {
 		printf("FAIL: %s is \"%s\", expected \"%s\"\n", name, value, want);
 		failed = 1;
-	} else if (!want && !*value) {
-		printf("FAIL: %s is empty\n", name);
+	}
+}
+
+/* One node of the resource's tree: a length, a value length, a type, a
+   UTF-16 key, then its value and its children, each on a 4-byte boundary
+   of the resource. */
+struct node {
+	size_t start, end, children;
+	std::string key;
+};
+
+bool read_node(const std::vector<char> &data, size_t at, node &out)
+{
+	auto word = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(data[i]) | static_cast<unsigned char>(data[i + 1]) << 8); };
+	if (at + 6 > data.size())
+		return false;
+	const unsigned length = word(at), value_length = word(at + 2), type = word(at + 4);
+	if (length < 6 || at + length > data.size())
+		return false;
+	out.start = at;
+	out.end = at + length;
+	out.key.clear();
+	size_t i = at + 6;
+	for (; i + 1 < out.end && word(i) != 0; i += 2)
+		out.key += static_cast<char>(word(i));
+	i = (i + 2 + 3) & ~size_t{3};
+	i += type == 1 ? 2 * value_length : value_length; /* 1: text, in UTF-16 units */
+	out.children = (i + 3) & ~size_t{3};
+	return true;
+}
+
+/* The keys of a node's children, in order. */
+std::vector<std::string> child_keys(const std::vector<char> &data, const node &parent, std::vector<node> *nodes = nullptr)
+{
+	std::vector<std::string> keys;
+	for (size_t at = parent.children; at < parent.end;) {
+		node child;
+		if (!read_node(data, at, child))
+			break;
+		keys.push_back(child.key);
+		if (nodes)
+			nodes->push_back(child);
+		at = (child.end + 3) & ~size_t{3};
+	}
+	return keys;
+}
+
+std::string joined(const std::vector<std::string> &keys)
+{
+	std::string text;
+	for (const auto &k : keys)
+		text += (text.empty() ? "" : ", ") + k;
+	return text;
+}
+
+/* The tree holds exactly these tables and strings, each once. */
+void expect_keys(const char *what, const std::vector<std::string> &got, const std::vector<std::string> &want)
+{
+	if (got != want) {
+		printf("FAIL: %s are [%s], expected [%s]\n", what, joined(got).c_str(), joined(want).c_str());
 		failed = 1;
 	}
 }
@@ -85,13 +145,52 @@ int main(int argc, char **argv)
 		failed = 1;
 	}
 
-	expect_string(info, "FileVersion", argv[2]);
-	expect_string(info, "ProductVersion", argv[2]);
-	expect_string(info, "InternalName", argv[3]);
-	expect_string(info, "OriginalFilename", argv[4]);
-	expect_string(info, "ProductName", nullptr);
-	expect_string(info, "FileDescription", nullptr);
-	expect_string(info, "CompanyName", nullptr);
-	expect_string(info, "LegalCopyright", nullptr);
+	if (fixed->dwFileOS != VOS_NT_WINDOWS32 || fixed->dwFileFlags != 0) {
+		printf("FAIL: file OS 0x%lx, flags 0x%lx; expected 0x%x, 0\n", static_cast<unsigned long>(fixed->dwFileOS),
+		       static_cast<unsigned long>(fixed->dwFileFlags), VOS_NT_WINDOWS32);
+		failed = 1;
+	}
+
+	const struct {
+		const char *name, *value;
+	} strings[] = {
+		{"CompanyName", "The tavro32 developers"},
+		{"FileDescription", "tavro32: mean, minimum, maximum and standard deviation of trial outcomes"},
+		{"FileVersion", argv[2]},
+		{"InternalName", argv[3]},
+		{"LegalCopyright", "Copyright (C) The tavro32 developers"},
+		{"OriginalFilename", argv[4]},
+		{"ProductName", "tavro32"},
+		{"ProductVersion", argv[2]},
+	};
+	std::vector<std::string> names;
+	for (const auto &s : strings) {
+		expect_string(info, s.name, s.value);
+		names.push_back(s.name);
+	}
+
+	/* Nothing else in the tree: one string table, the strings above. */
+	node root, table;
+	std::vector<node> blocks, tables;
+	if (!read_node(buffer, 0, root) || root.key != "VS_VERSION_INFO") {
+		printf("FAIL: the resource does not start with VS_VERSION_INFO\n");
+		return 1;
+	}
+	expect_keys("the blocks", child_keys(buffer, root, &blocks), {"StringFileInfo", "VarFileInfo"});
+	if (!blocks.empty() && blocks[0].key == "StringFileInfo") {
+		expect_keys("the string tables", child_keys(buffer, blocks[0], &tables), {"040904B0"});
+		if (!tables.empty())
+			expect_keys("the strings", child_keys(buffer, tables[0]), names);
+	}
+
+	/* The one language the table is for: U.S. English (0x409), Unicode (1200). */
+	WORD *translation = nullptr;
+	if (!VerQueryValueA(info, "\\VarFileInfo\\Translation", reinterpret_cast<void **>(&translation), &len) ||
+	    len != 4 || translation[0] != 0x0409 || translation[1] != 1200) {
+		printf("FAIL: the translation is not 0x0409, 1200 alone\n");
+		failed = 1;
+	} else {
+		printf("%-17s 0x%04X, %u\n", "Translation", translation[0], translation[1]);
+	}
 	return failed;
 }
