@@ -413,7 +413,7 @@ int summarise(int argc, char **argv)
 		if (int status = read_file(file, f32, layout, outcomes))
 			return status;
 	if (outcomes.empty())
-		std::fprintf(stderr, "tavro-summary: note: no outcomes were read; the library is called with a count of 0\n");
+		std::fprintf(stderr, "tavro-summary: note: no outcomes were read, so the count is 0\n");
 	if (outcomes.size() > static_cast<std::size_t>(INT32_MAX)) {
 		std::fprintf(stderr, "tavro-summary: %zu outcomes is more than a 32-bit count can hold\n", outcomes.size());
 		return BAD_INPUT;
