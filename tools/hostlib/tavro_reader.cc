@@ -259,7 +259,10 @@ field cut_field(std::string_view text, std::size_t &i, Stop stop)
 		const std::size_t closed_at = i;
 		while (i < text.size() && !stop(text[i]))
 			i++;
-		f.quoted = f.closed && i == closed_at;
+		std::size_t after = closed_at; // blanks may follow the closing quote
+		while (after < i && is_blank(text[after]))
+			after++;
+		f.quoted = f.closed && after == i;
 		if (!f.quoted) // text after the closing quote: the field is no quoted number
 			f.contents = std::string(text.substr(start, i - start));
 	} else {
@@ -301,6 +304,13 @@ struct line_reader {
 
 	// A blank here, or (a tab as the delimiter) not.
 	bool blank(char c) const { return is_blank(c) && c != separator; }
+
+	std::string_view trimmed(std::string_view s) const
+	{
+		while (!s.empty() && blank(s.back()))
+			s.remove_suffix(1);
+		return s;
+	}
 
 	std::optional<read_error> list_line(std::string_view text, std::size_t line);
 	std::optional<read_error> table_line(std::string_view text, std::size_t line);
@@ -358,7 +368,7 @@ std::optional<read_error> line_reader::list_line(std::string_view text, std::siz
 		return std::nullopt; // blanks and a comment only
 	if (first) {
 		first = false;
-		if (!fields.empty() && !is_error_cell(fields[0].contents) &&
+		if (!fields.empty() && fields[0].closed && !is_error_cell(fields[0].contents) &&
 		    !parse_field(fields[0].contents, layout.decimal_comma) && looks_like_text(fields[0].contents))
 			return fault(read_fault::header_line, line, 1, as_it_stands(text));
 	}
@@ -424,10 +434,7 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 			std::size_t end = i;
 			while (end < text.size() && text[end] != separator)
 				end++;
-			std::string_view cell = text.substr(i, end - i);
-			while (!cell.empty() && blank(cell.back()))
-				cell.remove_suffix(1);
-			if (!is_error_cell(cell))
+			if (!is_error_cell(trimmed(text.substr(i, end - i))))
 				break; // a comment
 		}
 		field f;
@@ -438,7 +445,7 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 		bool comment = false; // a '#' after a blank in the cell starts one
 		if (!f.quoted)
 			for (std::size_t k = 1; k < f.raw.size() && !comment; k++)
-				if (f.raw[k] == '#' && blank(f.raw[k - 1])) {
+				if (f.raw[k] == '#' && blank(f.raw[k - 1]) && !is_error_cell(trimmed(f.raw.substr(k)))) {
 					f.raw = f.raw.substr(0, k);
 					comment = true;
 				}
