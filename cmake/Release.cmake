@@ -73,6 +73,10 @@ else()
     ${PROJECT_BINARY_DIR}/release-files/README.txt @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/release-files/README.txt DESTINATION .)
   install(FILES ${PROJECT_BINARY_DIR}/release-files/tavro32.pc DESTINATION lib/pkgconfig)
+  # The manual pages: tavro-conform runs under Wine, and is documented here too.
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/man/tavro-summary.1 ${PROJECT_SOURCE_DIR}/docs/man/tavro-conform.1
+    DESTINATION share/man/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/man/tavro32.3 DESTINATION share/man/man3)
 endif()
 
 # The archive is reproducible: entries sorted, owned by root, dated by the

@@ -13,7 +13,7 @@
 
 namespace tavro {
 
-file_outcomes read_file(const std::string &file, bool f32)
+file_outcomes read_file(const std::string &file, bool f32, const text_layout &layout)
 {
 	file_outcomes r;
 	const bool is_stdin = file == "-";
@@ -38,7 +38,7 @@ file_outcomes read_file(const std::string &file, bool f32)
 		std::fclose(in);
 	if (!r.error.empty())
 		return r;
-	reading read = f32 ? read_f32(bytes) : read_text(bytes);
+	reading read = f32 ? read_f32(bytes) : read_text(bytes, layout);
 	if (read.error)
 		r.error = describe(*read.error, name);
 	else

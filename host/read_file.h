@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tavro_reader.h"
+
 namespace tavro {
 
 struct file_outcomes {
@@ -16,7 +18,7 @@ struct file_outcomes {
 	std::string error; // what went wrong, after "TOOL: "; empty when the file was read
 };
 
-file_outcomes read_file(const std::string &file, bool f32);
+file_outcomes read_file(const std::string &file, bool f32, const text_layout &layout = {});
 
 } // namespace tavro
 

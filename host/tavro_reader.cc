@@ -151,54 +151,366 @@ std::optional<float> parse_magnitude(std::string_view s)
 	return convert(s, std::chars_format::general);
 }
 
-std::optional<read_error> read_line(std::string_view text, std::size_t line, std::vector<float> &outcomes)
+// Microsoft's older C runtimes: 1.#INF, 1.#QNAN, 1.#IND, 1.#SNAN, zeros
+// after them, then an exponent of zeros; the float with the least payload
+// that such a runtime prints that way.
+std::optional<float> parse_msvc(std::string_view s, bool negative)
 {
-	text = text.substr(0, text.find('#')); // a comment runs to the end of the line
-	std::size_t i = 0;
-	while (i < text.size() && is_blank(text[i]))
-		i++;
-	if (i == text.size())
+	if (!s.starts_with("1.#"))
 		return std::nullopt;
-	std::size_t field = 1;
-	bool numbers = false;   // a number seen on this line
-	bool comma = false;     // a comma since the last number
-	for (;;) {
-		while (i < text.size() && is_blank(text[i]))
+	s.remove_prefix(3);
+	struct spelling {
+		std::string_view name;
+		std::uint32_t positive, negative;
+	};
+	constexpr spelling spellings[] = {
+		{"inf", 0x7F800000u, 0xFF800000u},
+		{"qnan", 0x7FC00000u, 0xFFC00001u}, // 0xFFC00000 prints as -1.#IND
+		{"ind", 0x7FC00000u, 0xFFC00000u},  // the indefinite: x86's default NaN
+		{"snan", 0x7F800001u, 0xFF800001u},
+	};
+	for (const spelling &sp : spellings) {
+		if (!starts_with_nocase(s, sp.name))
+			continue;
+		std::string_view rest = s.substr(sp.name.size());
+		while (!rest.empty() && rest[0] == '0')
+			rest.remove_prefix(1);
+		if (!rest.empty() && lower(rest[0]) == 'e') {
+			rest.remove_prefix(1);
+			if (!rest.empty() && (rest[0] == '+' || rest[0] == '-'))
+				rest.remove_prefix(1);
+			if (rest.empty() || rest[0] != '0')
+				return std::nullopt;
+			while (!rest.empty() && rest[0] == '0')
+				rest.remove_prefix(1);
+		}
+		if (!rest.empty())
+			return std::nullopt;
+		return std::bit_cast<float>(negative ? sp.negative : sp.positive);
+	}
+	return std::nullopt;
+}
+
+// A spreadsheet's error cell, as Excel and LibreOffice write them.
+bool is_error_cell(std::string_view s)
+{
+	constexpr std::string_view cells[] = {"#n/a", "#div/0!", "#value!", "#ref!", "#name?", "#num!", "#null!"};
+	for (std::string_view cell : cells)
+		if (s.size() == cell.size() && starts_with_nocase(s, cell))
+			return true;
+	return false;
+}
+
+// A field's number; with the decimal comma its comma is the decimal mark,
+// and a '.' (a thousands separator there) is no number.
+std::optional<float> parse_field(std::string_view s, bool decimal_comma)
+{
+	if (!decimal_comma)
+		return parse_number(s);
+	if (s.find('.') != std::string_view::npos)
+		return std::nullopt;
+	std::string point(s);
+	for (char &c : point)
+		if (c == ',')
+			c = '.';
+	return parse_number(point);
+}
+
+// Text, where a number could stand: a letter (any non-ASCII byte too) or
+// an underscore first.
+bool looks_like_text(std::string_view s)
+{
+	if (s.empty())
+		return false;
+	const auto c = static_cast<unsigned char>(s[0]);
+	return (lower(static_cast<char>(c)) >= 'a' && lower(static_cast<char>(c)) <= 'z') || c == '_' || c >= 0x80;
+}
+
+// One field: as it stands in the line, and what it holds (a quoted field's
+// contents, "" read as one quote).
+struct field {
+	std::string_view raw;
+	std::string contents;
+	bool closed = true;  // a quoted field's closing quote is on the line
+	bool quoted = false; // in quotes, and nothing after them: contents is what they hold
+};
+
+// The field that starts at text[i] (no blank there): a quoted one to its
+// closing quote and on to the next stop, else to the next stop.
+template <typename Stop>
+field cut_field(std::string_view text, std::size_t &i, Stop stop)
+{
+	const std::size_t start = i;
+	field f;
+	if (text[i] == '"') {
+		f.closed = false;
+		for (i++; i < text.size(); i++) {
+			if (text[i] != '"') {
+				f.contents += text[i];
+			} else if (i + 1 < text.size() && text[i + 1] == '"') {
+				f.contents += '"';
+				i++;
+			} else {
+				f.closed = true;
+				i++;
+				break;
+			}
+		}
+		const std::size_t closed_at = i;
+		while (i < text.size() && !stop(text[i]))
 			i++;
-		if (i == text.size())
-			return std::nullopt; // a comma here ended the last field
-		if (text[i] == ',') {
-			if (!numbers)
-				return read_error{read_fault::leading_comma, line, field, {}};
-			if (comma)
-				return read_error{read_fault::empty_field, line, field, {}};
-			comma = true;
+		std::size_t after = closed_at; // blanks may follow the closing quote
+		while (after < i && is_blank(text[after]))
+			after++;
+		f.quoted = f.closed && after == i;
+		if (!f.quoted) // text after the closing quote: the field is no quoted number
+			f.contents = std::string(text.substr(start, i - start));
+	} else {
+		while (i < text.size() && !stop(text[i]))
+			i++;
+		f.contents = std::string(text.substr(start, i - start));
+	}
+	f.raw = text.substr(start, i - start);
+	return f;
+}
+
+// The line as the messages show it: without its line end and trailing blanks.
+std::string as_it_stands(std::string_view line)
+{
+	while (!line.empty() && is_blank(line.back()))
+		line.remove_suffix(1);
+	return std::string(line);
+}
+
+struct line_reader {
+	const text_layout &layout;
+	const char separator;
+	bool first = true;          // no line with anything on it met yet
+	std::size_t column = 0;     // table: the column read, from 1, once known
+	std::vector<float> &outcomes;
+
+	line_reader(const text_layout &l, std::vector<float> &out)
+		: layout(l), separator(l.separator()), column(l.column), outcomes(out)
+	{
+	}
+
+	read_error fault(read_fault f, std::size_t line, std::size_t field_number = 0, std::string text = {}) const
+	{
+		read_error e{f, line, field_number, std::move(text)};
+		e.separator = separator;
+		e.table = layout.is_table();
+		return e;
+	}
+
+	// A blank here, or (a tab as the delimiter) not.
+	bool blank(char c) const { return is_blank(c) && c != separator; }
+
+	std::string_view trimmed(std::string_view s) const
+	{
+		while (!s.empty() && blank(s.back()))
+			s.remove_suffix(1);
+		return s;
+	}
+
+	std::optional<read_error> list_line(std::string_view text, std::size_t line);
+	std::optional<read_error> table_line(std::string_view text, std::size_t line);
+	std::optional<read_error> header_line(const std::vector<field> &cells, std::string_view text, std::size_t line);
+};
+
+// A list: numbers separated by blanks; a delimiter, or a tab, between two
+// of them makes the line a table row.
+std::optional<read_error> line_reader::list_line(std::string_view text, std::size_t line)
+{
+	std::vector<field> fields;
+	std::optional<read_error> problem;
+	bool columns = false;   // a delimiter or a tab between two fields
+	bool pending = false;   // a delimiter since the last field
+	bool tab = false;       // a tab since the last field
+	std::size_t i = 0;
+	while (i < text.size()) {
+		if (blank(text[i])) {
+			tab |= text[i] == '\t';
 			i++;
 			continue;
 		}
-		std::size_t start = i;
-		while (i < text.size() && !is_blank(text[i]) && text[i] != ',')
+		if (text[i] == separator) {
+			if (fields.empty()) {
+				problem = fault(read_fault::leading_comma, line, 1);
+				break;
+			}
+			if (pending) {
+				problem = fault(read_fault::empty_field, line, fields.size() + 1);
+				break;
+			}
+			pending = true;
 			i++;
-		std::string_view token = text.substr(start, i - start);
-		std::optional<float> x = parse_number(token);
-		if (!x)
-			return read_error{read_fault::not_a_number, line, field, std::string(token)};
-		outcomes.push_back(*x);
-		field++;
-		numbers = true;
-		comma = false;
+			continue;
+		}
+		if (text[i] == '#') {
+			std::size_t end = i;
+			while (end < text.size() && !blank(text[end]) && text[end] != separator)
+				end++;
+			if (!is_error_cell(text.substr(i, end - i)))
+				break; // a comment
+		}
+		if (!fields.empty() && (pending || tab))
+			columns = true;
+		field f = cut_field(text, i, [&](char c) { return blank(c) || c == separator; });
+		if (!f.closed) {
+			fields.push_back(std::move(f));
+			problem = fault(read_fault::unclosed_quote, line, fields.size(), std::string(fields.back().raw));
+			break;
+		}
+		fields.push_back(std::move(f));
+		pending = tab = false;
 	}
+	if (fields.empty() && !problem)
+		return std::nullopt; // blanks and a comment only
+	if (first) {
+		first = false;
+		if (!fields.empty() && fields[0].closed && !is_error_cell(fields[0].contents) &&
+		    !parse_field(fields[0].contents, layout.decimal_comma) && looks_like_text(fields[0].contents))
+			return fault(read_fault::header_line, line, 1, as_it_stands(text));
+	}
+	if (problem)
+		return problem;
+	if (columns)
+		return fault(read_fault::columns, line, 0, as_it_stands(text));
+	for (std::size_t k = 0; k < fields.size(); k++) {
+		const field &f = fields[k];
+		if (is_error_cell(f.contents))
+			return fault(read_fault::error_cell, line, k + 1, std::string(f.raw));
+		std::optional<float> x = parse_field(f.contents, layout.decimal_comma);
+		if (!x)
+			return fault(read_fault::not_a_number, line, k + 1, std::string(f.raw));
+		outcomes.push_back(*x);
+	}
+	return std::nullopt;
 }
 
-reading read_lines(std::string_view bytes)
+// The header: the column named, found; or, with none chosen, one column.
+std::optional<read_error> line_reader::header_line(const std::vector<field> &cells, std::string_view text,
+                                                   std::size_t line)
+{
+	if (!layout.column_name.empty()) {
+		std::size_t found = 0;
+		std::string names;
+		for (std::size_t k = 0; k < cells.size(); k++) {
+			names += (k ? ", \"" : "\"") + cells[k].contents + "\"";
+			if (cells[k].contents == layout.column_name) {
+				if (found) {
+					read_error e = fault(read_fault::repeated_name, line);
+					e.name = layout.column_name;
+					return e;
+				}
+				found = k + 1;
+			}
+		}
+		if (!found) {
+			read_error e = fault(read_fault::unknown_name, line, 0, names);
+			e.name = layout.column_name;
+			e.size = cells.size();
+			return e;
+		}
+		column = found;
+	} else if (column == 0) {
+		for (std::size_t k = 1; k < cells.size(); k++)
+			if (!cells[k].contents.empty())
+				return fault(read_fault::header_columns, line, 0, as_it_stands(text));
+		column = 1;
+	}
+	return std::nullopt;
+}
+
+// A table: cells cut at the delimiter; the column's cell read.
+std::optional<read_error> line_reader::table_line(std::string_view text, std::size_t line)
+{
+	std::vector<field> cells;
+	std::size_t i = 0;
+	for (;;) {
+		while (i < text.size() && blank(text[i]))
+			i++;
+		if (i < text.size() && text[i] == '#') {
+			std::size_t end = i;
+			while (end < text.size() && text[end] != separator)
+				end++;
+			if (!is_error_cell(trimmed(text.substr(i, end - i))))
+				break; // a comment
+		}
+		field f;
+		if (i < text.size() && text[i] != separator)
+			f = cut_field(text, i, [&](char c) { return c == separator; });
+		if (!f.closed)
+			return fault(read_fault::unclosed_quote, line, cells.size() + 1, std::string(f.raw));
+		bool comment = false; // a '#' after a blank in the cell starts one
+		if (!f.quoted)
+			for (std::size_t k = 1; k < f.raw.size() && !comment; k++)
+				if (f.raw[k] == '#' && blank(f.raw[k - 1]) && !is_error_cell(trimmed(f.raw.substr(k)))) {
+					f.raw = f.raw.substr(0, k);
+					comment = true;
+				}
+		while (!f.raw.empty() && blank(f.raw.back()))
+			f.raw.remove_suffix(1);
+		if (!f.quoted)
+			f.contents = std::string(f.raw);
+		cells.push_back(std::move(f));
+		if (comment || i == text.size())
+			break;
+		i++; // the delimiter
+		if (i == text.size()) {
+			cells.emplace_back();
+			break;
+		}
+	}
+	if (cells.empty() || (cells.size() == 1 && cells[0].raw.empty()))
+		return std::nullopt; // blanks and a comment only
+	// A European line read at its commas ("1;0,5" as "1;0" and "5") unless
+	// the comma was asked for.
+	if (!layout.delimiter && separator == ',')
+		for (const field &f : cells)
+			if (!f.quoted && f.raw.find(';') != std::string_view::npos)
+				return fault(read_fault::other_delimiter, line, 0, as_it_stands(text));
+	const bool first_line = first;
+	first = false;
+	if (first_line && layout.header)
+		return header_line(cells, text, line);
+	const std::size_t col = column ? column : 1;
+	if (!layout.column && layout.column_name.empty())
+		for (std::size_t k = 1; k < cells.size(); k++)
+			if (!cells[k].raw.empty())
+				return fault(read_fault::columns, line, 0, as_it_stands(text));
+	if (cells.size() < col) {
+		read_error e = fault(read_fault::missing_column, line, col, as_it_stands(text));
+		e.size = cells.size();
+		return e;
+	}
+	const field &f = cells[col - 1];
+	if (f.raw.empty())
+		return fault(read_fault::empty_cell, line, col);
+	if (is_error_cell(f.contents))
+		return fault(read_fault::error_cell, line, col, std::string(f.raw));
+	std::optional<float> x = parse_field(f.contents, layout.decimal_comma);
+	if (!x) {
+		if (first_line && looks_like_text(f.contents))
+			return fault(read_fault::header_line, line, col, as_it_stands(text));
+		return fault(read_fault::not_a_number, line, col, std::string(f.raw));
+	}
+	outcomes.push_back(*x);
+	return std::nullopt;
+}
+
+reading read_lines(std::string_view bytes, const text_layout &layout)
 {
 	reading r;
+	line_reader reader(layout, r.outcomes);
 	std::size_t line = 1;
 	for (std::size_t pos = 0;; line++) {
 		std::size_t end = bytes.find('\n', pos);
 		if (end == std::string_view::npos)
 			end = bytes.size();
-		if (std::optional<read_error> e = read_line(bytes.substr(pos, end - pos), line, r.outcomes)) {
+		const std::string_view text = bytes.substr(pos, end - pos);
+		if (std::optional<read_error> e =
+		        layout.is_table() ? reader.table_line(text, line) : reader.list_line(text, line)) {
 			r.outcomes.clear();
 			r.error = std::move(e);
 			return r;
@@ -245,6 +557,8 @@ std::optional<float> parse_number(std::string_view token)
 	// One sign at most: from_chars would take a '-' of its own.
 	if (token.empty() || token[0] == '+' || token[0] == '-')
 		return std::nullopt;
+	if (std::optional<float> x = parse_msvc(token, negative))
+		return x;
 	std::optional<float> x = parse_magnitude(token);
 	if (x && negative)
 		x = std::bit_cast<float>(std::bit_cast<std::uint32_t>(*x) | SIGN_BIT);
@@ -277,22 +591,33 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian)
 	return out;
 }
 
-reading read_text(std::string_view bytes)
+std::string layout_problem(const text_layout &layout)
+{
+	if (!layout.column_name.empty() && !layout.header)
+		return "--column " + layout.column_name + " names a column: that needs --header (or give its number)";
+	if (layout.delimiter && layout.delimiter != ',' && layout.delimiter != ';' && layout.delimiter != '\t')
+		return "--delimiter takes , or ; or \\t (a tab)";
+	if (layout.decimal_comma && layout.delimiter == ',')
+		return "with --decimal-comma fields are separated by ;, tabs or blanks, never by a comma";
+	return "";
+}
+
+reading read_text(std::string_view bytes, const text_layout &layout)
 {
 	if (bytes.starts_with(UTF8_BOM))
-		return read_lines(bytes.substr(UTF8_BOM.size()));
+		return read_lines(bytes.substr(UTF8_BOM.size()), layout);
 	if (bytes.starts_with(UTF16LE_BOM))
-		return read_lines(utf16_to_utf8(bytes.substr(UTF16LE_BOM.size()), false));
+		return read_lines(utf16_to_utf8(bytes.substr(UTF16LE_BOM.size()), false), layout);
 	if (bytes.starts_with(UTF16BE_BOM))
-		return read_lines(utf16_to_utf8(bytes.substr(UTF16BE_BOM.size()), true));
-	return read_lines(bytes);
+		return read_lines(utf16_to_utf8(bytes.substr(UTF16BE_BOM.size()), true), layout);
+	return read_lines(bytes, layout);
 }
 
 reading read_f32(std::string_view bytes)
 {
 	reading r;
 	if (bytes.size() % 4 != 0) {
-		r.error = read_error{read_fault::partial_value, 0, 0, {}};
+		r.error = read_error{read_fault::partial_value};
 		r.error->size = bytes.size();
 		return r;
 	}
@@ -306,23 +631,81 @@ reading read_f32(std::string_view bytes)
 	return r;
 }
 
+namespace {
+
+// The delimiter a line of columns shows, when it is not the one it was
+// read with; empty when there is none.
+std::string delimiter_hint(const read_error &error)
+{
+	const std::string_view text = error.text;
+	if (text.find(';') != std::string_view::npos && error.separator != ';')
+		return "--delimiter ';' (or --decimal-comma for decimal commas, 0,5)";
+	if (text.find('\t') != std::string_view::npos && error.separator != '\t')
+		return "--delimiter '\\t'";
+	return "";
+}
+
+} // namespace
+
 std::string describe(const read_error &error, std::string_view name)
 {
-	std::string where = std::string(name) + ":" + std::to_string(error.line) + ": ";
-	switch (error.fault) {
-	case read_fault::not_a_number: {
+	auto printable = [](std::string_view text) {
 		constexpr std::size_t SHOWN = 60;
-		std::string shown;
-		for (char c : std::string_view(error.text).substr(0, SHOWN))
-			shown += (c >= 0x20 && c < 0x7F) ? c : '?';
-		if (error.text.size() > SHOWN)
-			shown += "...";
-		return where + "not a number: \"" + shown + "\"";
-	}
+		std::string out;
+		for (char c : text.substr(0, SHOWN))
+			out += c == '\t' ? std::string("\\t") : std::string(1, (c >= 0x20 && c < 0x7F) ? c : '?');
+		return out + (text.size() > SHOWN ? "..." : "");
+	};
+	auto shown = [&](std::string_view text) { return "\"" + printable(text) + "\""; };
+	const std::string_view separators = error.separator == ',' ? "commas" : error.separator == ';' ? "semicolons" : "tabs";
+	const std::string_view separator = error.separator == ',' ? "a comma" : error.separator == ';' ? "a semicolon" : "a tab";
+	const std::string where = std::string(name) + ":" + std::to_string(error.line) + ": ";
+	const std::string cell = error.table ? where + "column " + std::to_string(error.field) + ": " : where;
+	switch (error.fault) {
+	case read_fault::not_a_number:
+		return cell + "not a number: " + shown(error.text);
 	case read_fault::empty_field:
-		return where + "field " + std::to_string(error.field) + " is empty (nothing between two commas)";
+		return where + "field " + std::to_string(error.field) + " is empty (nothing between two " +
+		       std::string(separators) + ")";
 	case read_fault::leading_comma:
-		return where + "field " + std::to_string(error.field) + " is empty (the line starts with a comma)";
+		return where + "field " + std::to_string(error.field) + " is empty (the line starts with " +
+		       std::string(separator) + ")";
+	case read_fault::error_cell:
+		return cell + "a spreadsheet error, " + shown(error.text) + ", where a number should be";
+	case read_fault::header_line: {
+		const bool columns = !error.table && error.text.find_first_of(";,\t") != std::string::npos;
+		std::string hint = delimiter_hint(error);
+		if (columns)
+			hint = "--column to choose a column" + (hint.empty() ? "" : " and " + hint);
+		return where + shown(error.text) + " looks like a header: use --header" + (hint.empty() ? "" : ", with " + hint);
+	}
+	case read_fault::columns: {
+		std::string hint = delimiter_hint(error);
+		if (!hint.empty())
+			hint = " and " + hint;
+		else if (error.separator == ',' && error.text.find(',') != std::string::npos)
+			hint = ", or --decimal-comma when the commas are decimal commas (0,5)";
+		return where + shown(error.text) + " has more than one column: choose one with --column" + hint;
+	}
+	case read_fault::other_delimiter:
+		return where + shown(error.text) + " has a ';' in a cell: use --delimiter ';' (and --decimal-comma for "
+		       "decimal commas, 0,5), or --delimiter , when the ';' belongs in the cell";
+	case read_fault::header_columns:
+		return where + "the header " + shown(error.text) + " names more than one column: choose one with --column";
+	case read_fault::missing_column:
+	{
+		const std::string hint = delimiter_hint(error);
+		return where + "no column " + std::to_string(error.field) + " (the line has " + std::to_string(error.size) +
+		       (error.size == 1 ? " column)" : " columns)") + (hint.empty() ? "" : ": use " + hint);
+	}
+	case read_fault::empty_cell:
+		return where + "column " + std::to_string(error.field) + " is empty";
+	case read_fault::unknown_name:
+		return where + "no column named " + shown(error.name) + " in the header (" + printable(error.text) + ")";
+	case read_fault::repeated_name:
+		return where + "more than one column is named " + shown(error.name) + " in the header";
+	case read_fault::unclosed_quote:
+		return where + "a quote that is not closed on its line: " + shown(error.text);
 	case read_fault::partial_value:
 		break;
 	}

@@ -1,15 +1,37 @@
 /*
  * Reading outcomes the way tavro-summary reads them, from bytes already in
- * memory: text (numbers on lines) or raw little-endian binary32.
+ * memory: text (numbers on lines, or one column of a table) or raw
+ * little-endian binary32.
  *
- * Text: numbers separated by blanks (space, tab, CR, VT, FF) or by a comma,
- * one line after another. A '#' starts a comment that runs to the end of its
- * line, wherever it stands ("1 2 # note" is two numbers); lines with nothing
- * but blanks and a comment are skipped. Fields are the numbers of a line,
- * counted from 1. An empty field is an error: nothing (or only blanks)
- * between two commas, or a comma that starts a line. A comma that ends a
- * line (blanks or a comment may follow it) ends that line's last field and is
- * accepted.
+ * Text, as a list (no column chosen): each line holds numbers separated by
+ * blanks (space, CR, VT, FF; a tab only at the start or the end of a line).
+ * The delimiter (a comma unless told otherwise) ends a number too, but a
+ * line is one column: a delimiter or a tab between two numbers ("1,0.5",
+ * "1\t0.5") makes the line a table row, refused until a column is chosen.
+ * A delimiter that ends a line (blanks or a comment may follow it) ends its
+ * last number and is accepted ("0.5,"); nothing between two delimiters, or
+ * a delimiter that starts a line, is an empty field. When the first line
+ * that holds anything starts with text that is not a number (a letter, or
+ * a quote around something other than a number), it is a header, refused
+ * until the caller says the file has one.
+ *
+ * Text, as a table (a column chosen, or a header): each line is cut at the
+ * delimiter alone into cells, blanks around a cell dropped; the chosen
+ * column's cell must be there, not empty, and a number; the other cells
+ * are not read. With a header and no column, every line holds one cell (a
+ * delimiter may end it).
+ *
+ * In both: a '#' starts a comment to the end of its line only where a field
+ * can start (at the start of a line, after a blank or a delimiter; in a
+ * table at the start of a cell), never inside a number: "1.#QNAN" is one
+ * field. A spreadsheet's error cell there (#N/A, #DIV/0!, #VALUE!, #REF!,
+ * #NAME?, #NUM!, #NULL!, in any case) is no comment but an error. Lines with
+ * nothing but blanks and a comment are skipped, and still counted. A field
+ * in double quotes ("0.5", with "" for a quote inside) is read as its
+ * contents; the delimiter may stand inside the quotes. With the decimal
+ * comma, "0,5" is one half: a comma is the decimal mark and never a
+ * delimiter (the delimiter is ';' unless told otherwise), and a number
+ * holding a '.' is refused, since there it would be a thousands separator.
  *
  * Encodings, as Windows tools write text: a UTF-8 byte-order mark (EF BB BF)
  * at the start is skipped. Text that starts with a UTF-16 byte-order mark
@@ -27,6 +49,18 @@
  * 22 bits as its payload; any other nan is the default quiet NaN, 0x7FC00000
  * (0xFFC00000 with a minus sign).
  *
+ * And the spellings of Microsoft's older C runtimes (msvcrt, VC++ 6 to
+ * 2013, VB6), each read as the float with the least payload that such a
+ * runtime prints that way (a float reaches printf as a double):
+ *
+ *   1.#INF   0x7F800000   -1.#INF   0xFF800000
+ *   1.#QNAN  0x7FC00000   -1.#QNAN  0xFFC00001  (0xFFC00000 prints as -1.#IND)
+ *   1.#IND   0x7FC00000   -1.#IND   0xFFC00000  (x86's default NaN; 1.#IND is never printed)
+ *   1.#SNAN  0x7F800001   -1.#SNAN  0xFF800001  (signalling)
+ *
+ * Zeros may follow (%f's 1.#QNAN0, -1.#IND00), then an exponent of zeros
+ * (%e's 1.#INF00e+000); letters in any case; with the decimal comma 1,#INF.
+ *
  * Nothing throws but std::bad_alloc; the input is never read past its end.
  */
 #ifndef TAVRO_READER_H
@@ -40,19 +74,48 @@
 
 namespace tavro {
 
+// How text is laid out. The defaults read a list of numbers.
+struct text_layout {
+	bool header = false;        // the first line names the columns
+	std::size_t column = 0;     // the column to read, from 1; 0 when none is chosen
+	std::string column_name;    // or the one the header names so (needs header)
+	char delimiter = 0;         // ',', ';' or '\t'; 0: ',' (';' with the decimal comma)
+	bool decimal_comma = false; // "0,5" is one half
+
+	bool is_table() const { return header || column != 0 || !column_name.empty(); }
+	char separator() const { return delimiter ? delimiter : decimal_comma ? ';' : ','; }
+};
+
+// What is wrong with a layout, as a tool's usage error says it; empty when
+// nothing is.
+std::string layout_problem(const text_layout &layout);
+
 enum class read_fault {
-	not_a_number,   // text: a field that is not a number (text holds it)
-	empty_field,    // text: nothing between two commas
-	leading_comma,  // text: a comma before the line's first number
-	partial_value,  // binary32: a size that is not a multiple of 4
+	not_a_number,    // a field that is not a number (text holds it)
+	empty_field,     // list: nothing between two delimiters
+	leading_comma,   // list: a delimiter before the line's first number
+	error_cell,      // a spreadsheet's error cell (text holds it)
+	header_line,     // text where the first numbers should be, with no header expected (text: the line)
+	columns,         // more than one column, and none chosen (text: the line)
+	other_delimiter, // table: a ';' in a cell cut at the default comma (text: the line)
+	header_columns,  // table: a header of more than one column, and none chosen (text: the line)
+	missing_column,  // table: the line has `size` cells, fewer than the column
+	empty_cell,      // table: the column's cell is empty
+	unknown_name,    // table: the header names no column so (text: the names, size: how many)
+	repeated_name,   // table: the header names more than one column so
+	unclosed_quote,  // a quote with no closing quote on its line (text: the field)
+	partial_value,   // binary32: a size that is not a multiple of 4
 };
 
 struct read_error {
 	read_fault fault;
 	std::size_t line = 0;   // text: from 1
-	std::size_t field = 0;  // text: from 1 on each line
-	std::string text;       // not_a_number: the field as it stands in the input
-	std::size_t size = 0;   // partial_value: the input's size in bytes
+	std::size_t field = 0;  // text: from 1 on each line; in a table the column
+	std::string text;       // the field, the line or the names, as they stand in the input
+	std::size_t size = 0;   // partial_value: the input's size in bytes; missing_column: the line's cells
+	char separator = ',';   // text: the delimiter
+	bool table = false;     // read as a table
+	std::string name;       // unknown_name, repeated_name: the column's name asked for
 };
 
 struct reading {
@@ -63,7 +126,8 @@ struct reading {
 // One number as it stands between separators, or nothing when it is not one.
 std::optional<float> parse_number(std::string_view token);
 
-reading read_text(std::string_view bytes);
+// The layout must be one layout_problem finds nothing wrong with.
+reading read_text(std::string_view bytes, const text_layout &layout = {});
 
 // UTF-16 code units (no byte-order mark) in the given byte order, as UTF-8;
 // U+FFFD for an unpaired surrogate and for an odd last byte.
@@ -71,8 +135,9 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian);
 reading read_f32(std::string_view bytes);
 
 // The error as tavro-summary says it, after "tavro-summary: ", for the
-// input named `name` ("data.txt:2: not a number: \"x4\""). The text is cut
-// to 60 characters ("..." after it), unprintable bytes shown as '?'.
+// input named `name` ("data.txt:2: not a number: \"x4\""). Text from the
+// input is cut to 60 characters ("..." after it), a tab shown as \t and
+// other unprintable bytes as '?'.
 std::string describe(const read_error &error, std::string_view name);
 
 }  // namespace tavro

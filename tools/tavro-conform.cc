@@ -298,6 +298,10 @@ int main(int argc, char **argv)
 	// The DLL is checked as a Windows host calls it, in either mode.
 	fp_windows_default();
 
+	// -h is --help, in either mode.
+	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++)
+		if (std::strcmp(argv[i], "-h") == 0)
+			argv[i] = const_cast<char *>("--help");
 	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++)
 		if (std::strcmp(argv[i], "--against") == 0)
 			return conform::against_main(argc, argv);

@@ -42,7 +42,9 @@ enum { BAD_INPUT = 2, BAD_LIBRARY = 3, CANNOT_WRITE = 1 };
 void usage(std::FILE *to, const char *default_library)
 {
 	std::fprintf(to,
-	        "usage: tavro-summary [--json] [--f32] [--dismiss-box] [--library PATH] [FILE...]\n"
+	        "usage: tavro-summary [--json] [--dismiss-box] [--library PATH] [--header]\n"
+	        "                     [--column N|NAME] [--delimiter C] [--decimal-comma]\n"
+	        "                     [--f32] [FILE...]\n"
 	        "       tavro-summary --help | --version\n"
 	        "\n"
 	        "Reads outcomes from the FILEs in turn, or from standard input when there is\n"
@@ -51,17 +53,29 @@ void usage(std::FILE *to, const char *default_library)
 	        "as the shortest decimal that reads back to it and as its 64-bit pattern, with\n"
 	        "OVERLIMIT_RESULT and DOMAIN_NAN named where they come back.\n"
 	        "\n"
-	        "Input is text: numbers separated by blanks or by a comma, on as many lines as\n"
-	        "you like, in any form strtod reads (1, -2.5e3, 0x1p-4, inf, nan, ...). A #\n"
-	        "starts a comment to the end of its line, anywhere on it (1 2 # note). A\n"
-	        "missing number is bad input: nothing between two commas, or a comma that\n"
-	        "starts a line. A comma that ends a line ends its last number and is accepted,\n"
-	        "as spreadsheets and loops that print \"x,\" write it. Files in UTF-8 (with or\n"
-	        "without a byte-order mark) and in UTF-16 with a byte-order mark (what Windows\n"
-	        "PowerShell 5 writes with >) are read alike. Each number is rounded to single\n"
-	        "precision once, as a host storing it in a float would: beyond the float range\n"
-	        "it becomes inf or -inf, below it a subnormal or a zero.\n"
+	        "Input is text: numbers separated by blanks, on as many lines as you like, in\n"
+	        "any form strtod reads (1, -2.5e3, 0x1p-4, inf, nan, ...) and as older\n"
+	        "Microsoft runtimes print them (1.#INF, -1.#IND, 1.#QNAN0, ...), in double\n"
+	        "quotes too (\"0.5\"). A # starts a comment to the end of its line where a\n"
+	        "number could start (1 2 # note), never inside one. A comma ends a number,\n"
+	        "but each line is one column: a comma or a tab between two numbers (1,0.5)\n"
+	        "makes a table, refused until --column chooses a column. A comma that ends a\n"
+	        "line is accepted, as loops that print \"x,\" write it; nothing between two\n"
+	        "commas, or a comma that starts a line, is a missing number and bad input. A\n"
+	        "first line of text (a header) is refused until --header says there is one,\n"
+	        "and so is a spreadsheet's error cell (#N/A, #DIV/0!, #VALUE!, #REF!, #NAME?,\n"
+	        "#NUM!, #NULL!). Files in UTF-8 (with or without a byte-order mark) and in\n"
+	        "UTF-16 with a byte-order mark (what Windows PowerShell 5 writes with >) are\n"
+	        "read alike. Each number is rounded to single precision once, as a host\n"
+	        "storing it in a float would: beyond the float range it becomes inf or -inf,\n"
+	        "below it a subnormal or a zero.\n"
 	        "\n"
+	        "  --header        the first line names the columns (quoted names are fine)\n"
+	        "  --column N|NAME read the one column N (from 1), or the one the header names\n"
+	        "                  NAME; every line must have it, and an empty cell is bad input\n"
+	        "  --delimiter C   what separates the columns: , (the default) or ; or \\t\n"
+	        "  --decimal-comma 0,5 is one half; then columns are separated by ; (the\n"
+	        "                  default), tabs or blanks, never by a comma\n"
 	        "  --f32           the FILEs hold raw little-endian binary32 values instead\n"
 	        "  --json          print one JSON object instead of the table\n"
 	        "  --dismiss-box   run unattended: dismiss the library's error box at once and\n"
@@ -69,6 +83,16 @@ void usage(std::FILE *to, const char *default_library)
 	        "  --library PATH  load this library instead of the default (a name of a file\n"
 	        "                  that exists is that file; another name is looked up as the\n"
 	        "                  system looks libraries up)\n"
+	        "  -h, --help      print this help\n"
+	        "  --version       print the version\n"
+	        "\n"
+	        "Spreadsheets saved as text:\n"
+	        "  US, a header and a column named outcome (trial,outcome then 1,0.5 ...):\n"
+	        "    tavro-summary --header --column outcome data.csv\n"
+	        "  European, the same with ; and decimal commas (trial;outcome then 1;0,5 ...):\n"
+	        "    tavro-summary --header --column outcome --decimal-comma data.csv\n"
+	        "  Tab-separated, no header, the outcomes in the second column:\n"
+	        "    tavro-summary --column 2 --delimiter '\\t' data.txt\n"
 	        "\n"
 	        "The default is the " TAVRO_LIBRARY_NAME " beside tavro-summary"
 #ifndef _WIN32
@@ -78,7 +102,8 @@ void usage(std::FILE *to, const char *default_library)
 	        "\n"
 	        "More than 5000 outcomes are passed on as they are: the library answers\n"
 	        "OVERLIMIT_RESULT, and a note on standard error says so. No outcome at all is\n"
-	        "a count of 0 (with one zero in the buffer, since MIN and MAX read element 0).\n"
+	        "a count of 0 (with one zero in the buffer, since MIN and MAX read element 0),\n"
+	        "after a note on standard error that no outcomes were read.\n"
 	        "\n"
 	        "STDEV meets a square-root domain error with fewer than two outcomes, a\n"
 	        "variance made negative by cancellation, an inf or -inf among the outcomes, or\n"
@@ -96,9 +121,9 @@ void usage(std::FILE *to, const char *default_library)
 }
 
 // Appends the file's outcomes; returns 0, or an exit status after saying why.
-int read_file(const char *file, bool f32, std::vector<float> &outcomes)
+int read_file(const char *file, bool f32, const tavro::text_layout &layout, std::vector<float> &outcomes)
 {
-	tavro::file_outcomes r = tavro::read_file(file, f32);
+	tavro::file_outcomes r = tavro::read_file(file, f32, layout);
 	if (!r.error.empty()) {
 		std::fprintf(stderr, "tavro-summary: %s\n", r.error.c_str());
 		return BAD_INPUT;
@@ -235,13 +260,58 @@ std::string library_file(const char *name)
 	return name;
 }
 
+// An option's value: the next argument (OPTION VALUE) or what follows its
+// '=' (OPTION=VALUE); nothing when there is none.
+const char *option_value(int argc, char **argv, int &i, std::string_view option)
+{
+	const std::string_view a = argv[i];
+	if (a == option)
+		return i + 1 < argc && *argv[i + 1] ? argv[++i] : nullptr;
+	return a.size() > option.size() + 1 ? argv[i] + option.size() + 1 : nullptr;
+}
+
+bool is_option(std::string_view a, std::string_view option)
+{
+	return a == option || (a.starts_with(option) && a.size() > option.size() && a[option.size()] == '=');
+}
+
+// --column N (from 1) or NAME; --delimiter , ; \t or a tab.
+bool set_column(const char *value, tavro::text_layout &layout)
+{
+	const std::string_view v = value;
+	if (v.find_first_not_of("0123456789") != std::string_view::npos) {
+		layout.column_name = value;
+		return true;
+	}
+	std::size_t n = 0;
+	for (char c : v)
+		n = n > 100000000 ? n : n * 10 + static_cast<std::size_t>(c - '0');
+	layout.column = n;
+	return n > 0;
+}
+
+bool set_delimiter(std::string_view v, tavro::text_layout &layout)
+{
+	if (v == "," || v == ";" || v == "\t")
+		layout.delimiter = v[0];
+	else if (v == "\\t" || v == "tab")
+		layout.delimiter = '\t';
+	else
+		return false;
+	return true;
+}
+
 int summarise(int argc, char **argv)
 {
 	std::string library;
 	bool json = false, f32 = false, dismiss_box = false, options = true;
+	tavro::text_layout layout;
+	bool layout_given = false;
 	std::vector<const char *> files;
 	for (int i = 1; i < argc; i++) {
-		const std::string_view a = argv[i];
+		std::string_view a = argv[i];
+		if (options && a == "-h")
+			a = "--help";
 		if (options && (a == "--help" || a == "--version") && argc > 2) {
 			std::fprintf(stderr, "tavro-summary: %s takes nothing else, not \"%s\" (see tavro-summary --help)\n",
 			             argv[i], argv[i == 1 ? 2 : 1]);
@@ -259,6 +329,24 @@ int summarise(int argc, char **argv)
 			json = true;
 		} else if (options && a == "--f32") {
 			f32 = true;
+		} else if (options && a == "--header") {
+			layout.header = layout_given = true;
+		} else if (options && a == "--decimal-comma") {
+			layout.decimal_comma = layout_given = true;
+		} else if (options && is_option(a, "--column")) {
+			const char *value = option_value(argc, argv, i, "--column");
+			if (!value || !set_column(value, layout)) {
+				std::fprintf(stderr, "tavro-summary: --column needs a column's number, from 1, or its name\n");
+				return BAD_INPUT;
+			}
+			layout_given = true;
+		} else if (options && is_option(a, "--delimiter")) {
+			const char *value = option_value(argc, argv, i, "--delimiter");
+			if (!value || !set_delimiter(value, layout)) {
+				std::fprintf(stderr, "tavro-summary: --delimiter takes , or ; or \\t (a tab)\n");
+				return BAD_INPUT;
+			}
+			layout_given = true;
 		} else if (options && a == "--library") {
 			if (i + 1 == argc || !*argv[i + 1]) {
 				std::fprintf(stderr, "tavro-summary: --library needs a PATH\n");
@@ -278,11 +366,22 @@ int summarise(int argc, char **argv)
 	}
 	if (files.empty())
 		files.push_back("-");
+	if (f32 && layout_given) {
+		std::fprintf(stderr, "tavro-summary: --header, --column, --delimiter and --decimal-comma read text, "
+		                     "not --f32's binary32\n");
+		return BAD_INPUT;
+	}
+	if (const std::string problem = tavro::layout_problem(layout); !problem.empty()) {
+		std::fprintf(stderr, "tavro-summary: %s\n", problem.c_str());
+		return BAD_INPUT;
+	}
 
 	std::vector<float> outcomes;
 	for (const char *file : files)
-		if (int status = read_file(file, f32, outcomes))
+		if (int status = read_file(file, f32, layout, outcomes))
 			return status;
+	if (outcomes.empty())
+		std::fprintf(stderr, "tavro-summary: note: no outcomes were read, so the count is 0\n");
 	if (outcomes.size() > static_cast<std::size_t>(INT32_MAX)) {
 		std::fprintf(stderr, "tavro-summary: %zu outcomes is more than a 32-bit count can hold\n", outcomes.size());
 		return BAD_INPUT;

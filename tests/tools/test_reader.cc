@@ -59,6 +59,15 @@ const form forms[] = {
 	{"nan(08)", 0x7FC00000}, {"nan(0x)", 0x7FC00000}, {"nan(abc_1)", 0x7FC00000}, {"nan()", 0x7FC00000}, {"nan(0)", 0x7FC00000},
 	{"nan(", NOT_A_NUMBER}, {"nan(1", NOT_A_NUMBER}, {"nan)", NOT_A_NUMBER}, {"nan(1)(2)", NOT_A_NUMBER},
 	{"nan(-1)", NOT_A_NUMBER}, {"nanx", NOT_A_NUMBER}, {"na", NOT_A_NUMBER},
+	// Old Microsoft runtimes: each the float with the least payload printed so.
+	{"1.#INF", 0x7F800000}, {"-1.#INF", 0xFF800000}, {"+1.#INF", 0x7F800000},
+	{"1.#QNAN", 0x7FC00000}, {"-1.#QNAN", 0xFFC00001}, {"1.#IND", 0x7FC00000}, {"-1.#IND", 0xFFC00000},
+	{"1.#SNAN", 0x7F800001}, {"-1.#SNAN", 0xFF800001},
+	{"1.#QNAN0", 0x7FC00000}, {"-1.#IND00", 0xFFC00000}, {"1.#INF00", 0x7F800000}, {"1.#INF00e+000", 0x7F800000},
+	{"-1.#IND000E-00", 0xFFC00000}, {"1.#qnan", 0x7FC00000},
+	{"1.#", NOT_A_NUMBER}, {"2.#INF", NOT_A_NUMBER}, {"1#INF", NOT_A_NUMBER}, {"1.#INF1", NOT_A_NUMBER},
+	{"1.#INFINITY", NOT_A_NUMBER}, {"1.#NAN", NOT_A_NUMBER}, {"1.#QNAN0e", NOT_A_NUMBER},
+	{"1.#INF00e+001", NOT_A_NUMBER}, {"--1.#INF", NOT_A_NUMBER}, {"1.$", NOT_A_NUMBER},
 };
 
 TEST(Reader, EveryFormOfANumber)
@@ -95,9 +104,8 @@ using tavro::read_fault;
 const text_case texts[] = {
 	{"", {}},
 	{"1", {ONE}},
-	{"1 2\t3\r\n", {ONE, TWO, THREE}},
-	{"1,2\n3", {ONE, TWO, THREE}},
-	{"1 , 2 ,3", {ONE, TWO, THREE}},
+	{"1 2 3\r\n", {ONE, TWO, THREE}},
+	{"\t1 2\t\n3", {ONE, TWO, THREE}}, // a tab at either end of a line is a blank
 	// A comma that ends a line ends its last field.
 	{"1,\n2,\r\n3 , \t", {ONE, TWO, THREE}},
 	{"1,", {ONE}},
@@ -113,16 +121,42 @@ const text_case texts[] = {
 	{",", {}, read_fault::leading_comma, 1, 1},
 	{"1 2\n\t, 3", {}, read_fault::leading_comma, 2, 1},
 	{"1\n2\n\n,", {}, read_fault::leading_comma, 4, 1},
-	// A '#' starts a comment wherever it stands, and what it hides is not read.
+	// A '#' starts a comment where a field could start, and what it hides is not read.
 	{"1 2 # note", {ONE, TWO}},
-	{"1#2\n3", {ONE, THREE}},
+	{"1 #2\n3", {ONE, THREE}},
+	{"1\t#2", {ONE}},
+	{"1#2\n3", {}, read_fault::not_a_number, 1, 1, "1#2"},
 	{"1, # x,,y", {ONE}},
 	{"1,#", {ONE}},
 	{"  # 1\n, # 2", {}, read_fault::leading_comma, 2, 1},
 	{"1,,# x", {}, read_fault::empty_field, 1, 2},
-	{"1 x# 2", {}, read_fault::not_a_number, 1, 2, "x"},
+	{"1 x# 2", {}, read_fault::not_a_number, 1, 2, "x#"},
 	{"1 2\n3 x4 5", {}, read_fault::not_a_number, 2, 2, "x4"},
-	{"0x1p-2,inf\n-nan x", {}, read_fault::not_a_number, 2, 2, "x"},
+	{"0x1p-2 inf\n-nan x", {}, read_fault::not_a_number, 2, 2, "x"},
+	// Old Microsoft runtimes' spellings are numbers: the '#' in them is no comment.
+	{"1.#QNAN 2", {0x7FC00000, TWO}},
+	{"-1.#IND00,\n1.#INF00 # note", {0xFFC00000, 0x7F800000}},
+	{"1.# QNAN", {}, read_fault::not_a_number, 1, 1, "1.#"},
+	// A spreadsheet's error cell is no comment.
+	{"1 #N/A", {}, read_fault::error_cell, 1, 2, "#N/A"},
+	{"1,\n#div/0!", {}, read_fault::error_cell, 2, 1, "#div/0!"},
+	{"1 #N/A: none", {ONE}},
+	// A number in quotes is read; anything else in them is not a number.
+	{"\"0.5\" 1", {0x3F000000, ONE}},
+	{"1 \"x\"", {}, read_fault::not_a_number, 1, 2, "\"x\""},
+	{"1 \"1\"2", {}, read_fault::not_a_number, 1, 2, "\"1\"2"},
+	{"1 \"2", {}, read_fault::unclosed_quote, 1, 2, "\"2"},
+	// A line is one column: a delimiter, or a tab, between two numbers makes it a table row.
+	{"1,2\n3", {}, read_fault::columns, 1, 0, "1,2"},
+	{"1 , 2 ,3", {}, read_fault::columns, 1, 0, "1 , 2 ,3"},
+	{"1\n2\t3 \r", {}, read_fault::columns, 2, 0, "2\t3"},
+	{"1\n0,5", {}, read_fault::columns, 2, 0, "0,5"},
+	// Text first is a header; text later is not a number.
+	{"# made by hand\n\ntrial,outcome\n1,2", {}, read_fault::header_line, 3, 1, "trial,outcome"},
+	{"\"outcome\"\n1", {}, read_fault::header_line, 1, 1, "\"outcome\""},
+	{"trial;outcome\n1;0,5", {}, read_fault::header_line, 1, 1, "trial;outcome"},
+	{"1\nx 2", {}, read_fault::not_a_number, 2, 1, "x"},
+	{"nan\ninf", {0x7FC00000, 0x7F800000}},
 };
 
 TEST(Reader, LinesAndFields)
@@ -145,6 +179,97 @@ TEST(Reader, LinesAndFields)
 		EXPECT_EQ(r.error->text, c.text);
 		EXPECT_TRUE(r.outcomes.empty());
 	}
+}
+
+// Tables and the other layouts, read or refused with the message a user sees.
+struct layout_case {
+	tavro::text_layout layout;
+	const char *input;
+	std::vector<std::uint32_t> outcomes; // when it reads
+	const char *message = nullptr;       // when it does not, after "tavro-summary: "
+};
+
+tavro::text_layout header(std::string name) { return {.header = true, .column_name = std::move(name)}; }
+tavro::text_layout column(std::size_t n, char delimiter = 0) { return {.column = n, .delimiter = delimiter}; }
+const tavro::text_layout header_only{.header = true};
+const tavro::text_layout decimal_comma{.decimal_comma = true};
+const std::uint32_t HALF = 0x3F000000, QUARTER = 0x3E800000;
+
+const layout_case layouts[] = {
+	{header("outcome"), "trial,outcome\r\n1,0.5\r\n2,0.25\r\n", {HALF, QUARTER}},
+	{header("outcome"), "\"trial\",\"outcome\"\n\"1\",\"0.5\"\n\"2\", 0.25 \n", {HALF, QUARTER}},
+	{header("out,come"), "trial,\"out,come\"\n1,0.5", {HALF}},
+	{header("b"), "a,b,c\n#N/A,0.5,#REF!\n2,0.25,x", {HALF, QUARTER}}, // cells not read are not checked
+	{column(2), "1,0.5,\n# a comment\n\n2,0.25 # a note", {HALF, QUARTER}},
+	{column(1, ';'), "0.5;x\n0.25;", {HALF, QUARTER}},
+	{column(2, '\t'), "1\t0.5\r\n2\t0.25\r\n", {HALF, QUARTER}},
+	{header_only, "outcome\n0.5\n0.25,\n", {HALF, QUARTER}},
+	{header_only, "outcome\n", {}},
+	{{.header = true, .column_name = "outcome", .decimal_comma = true}, "trial;outcome\n1;0,5\n2;\"0,25\"", {HALF, QUARTER}},
+	{{.column = 2, .delimiter = '\t', .decimal_comma = true}, "1\t0,5\n2\t1,#QNAN0", {HALF, 0x7FC00000}},
+	{decimal_comma, "0,5 0,25\n1;\n-1,#IND", {HALF, QUARTER, ONE, 0xFFC00000}},
+	// Refused, each with what to do.
+	{{}, "trial,outcome\n1,0.5", {}, "d.csv:1: \"trial,outcome\" looks like a header: use --header, with --column to choose a column"},
+	{{}, "outcome\n0.5", {}, "d.csv:1: \"outcome\" looks like a header: use --header"},
+	{{}, "trial;outcome\n1;0,5", {}, "d.csv:1: \"trial;outcome\" looks like a header: use --header, with --column to "
+	                                  "choose a column and --delimiter ';' (or --decimal-comma for decimal commas, 0,5)"},
+	{column(2), "trial,outcome\n1,0.5", {}, "d.csv:1: \"trial,outcome\" looks like a header: use --header"},
+	{{}, "1,0.5\n2,0.25", {}, "d.csv:1: \"1,0.5\" has more than one column: choose one with --column, or "
+	                         "--decimal-comma when the commas are decimal commas (0,5)"},
+	{{}, "1\t0.5", {}, "d.csv:1: \"1\\t0.5\" has more than one column: choose one with --column and --delimiter '\\t'"},
+	{decimal_comma, "1;0,5", {}, "d.csv:1: \"1;0,5\" has more than one column: choose one with --column"},
+	{header_only, "trial,outcome\n1,0.5", {}, "d.csv:1: the header \"trial,outcome\" names more than one column: choose one with --column"},
+	{header_only, "outcome\n0.5\n1,2", {}, "d.csv:3: \"1,2\" has more than one column: choose one with --column, or "
+	                                      "--decimal-comma when the commas are decimal commas (0,5)"},
+	{header("Outcome"), "trial,outcome\n1,0.5", {}, "d.csv:1: no column named \"Outcome\" in the header (\"trial\", \"outcome\")"},
+	{header("x"), "x,x\n1,0.5", {}, "d.csv:1: more than one column is named \"x\" in the header"},
+	{column(3), "1,2,3\n1,2\n", {}, "d.csv:2: no column 3 (the line has 2 columns)"},
+	{column(2), "1\t0.5", {}, "d.csv:1: no column 2 (the line has 1 column): use --delimiter '\\t'"},
+	{column(2), "1;0,5", {}, "d.csv:1: \"1;0,5\" has a ';' in a cell: use --delimiter ';' (and --decimal-comma for "
+	                         "decimal commas, 0,5), or --delimiter , when the ';' belongs in the cell"},
+	{column(2, ','), "1;0,5", {0x40A00000}},
+	{column(2), "1,2\n1,\"a;b\",0.5", {}, "d.csv:2: column 2: not a number: \"\"a;b\"\""},
+	{header("outcome"), "trial,outcome\n1,0.5\n2,\n", {}, "d.csv:3: column 2 is empty"},
+	{column(2), "1,0.5\n2, \"\"", {}, "d.csv:2: column 2: not a number: \"\"\"\""},
+	{column(2), "1,0.5\n,,", {}, "d.csv:2: column 2 is empty"},
+	{header("outcome"), "trial,outcome\n1,#DIV/0!", {}, "d.csv:2: column 2: a spreadsheet error, \"#DIV/0!\", where a number should be"},
+	{column(1), "\"#VALUE!\"", {}, "d.csv:1: column 1: a spreadsheet error, \"\"#VALUE!\"\", where a number should be"},
+	{{}, "1 #NUM!", {}, "d.csv:1: a spreadsheet error, \"#NUM!\", where a number should be"},
+	{column(2), "1,\"0.5", {}, "d.csv:1: a quote that is not closed on its line: \"\"0.5\""},
+	{column(2), "1,2\n1,x", {}, "d.csv:2: column 2: not a number: \"x\""},
+	{decimal_comma, "1.5", {}, "d.csv:1: not a number: \"1.5\""},
+	{decimal_comma, "0,5\n;1", {}, "d.csv:2: field 1 is empty (the line starts with a semicolon)"},
+	{column(1, '\t'), "1\t\t", {ONE}}, // the cells after the column are not read
+};
+
+TEST(Reader, Tables)
+{
+	for (const layout_case &c : layouts) {
+		SCOPED_TRACE(std::string("input \"") + c.input + "\"");
+		ASSERT_EQ(tavro::layout_problem(c.layout), "");
+		tavro::reading r = tavro::read_text(c.input, c.layout);
+		if (!c.message) {
+			ASSERT_FALSE(r.error) << tavro::describe(*r.error, "d.csv");
+			std::vector<std::uint32_t> got;
+			for (float x : r.outcomes)
+				got.push_back(std::bit_cast<std::uint32_t>(x));
+			EXPECT_EQ(got, c.outcomes);
+			continue;
+		}
+		ASSERT_TRUE(r.error) << r.outcomes.size() << " outcomes read";
+		EXPECT_EQ(tavro::describe(*r.error, "d.csv"), c.message);
+		EXPECT_TRUE(r.outcomes.empty());
+	}
+}
+
+TEST(Reader, LayoutProblems)
+{
+	EXPECT_EQ(tavro::layout_problem({.column_name = "outcome"}),
+	          "--column outcome names a column: that needs --header (or give its number)");
+	EXPECT_EQ(tavro::layout_problem({.delimiter = ',', .decimal_comma = true}),
+	          "with --decimal-comma fields are separated by ;, tabs or blanks, never by a comma");
+	EXPECT_EQ(tavro::layout_problem({.delimiter = '|'}), "--delimiter takes , or ; or \\t (a tab)");
+	EXPECT_EQ(tavro::layout_problem({.delimiter = ';', .decimal_comma = true}), "");
 }
 
 // What Windows tools write: a UTF-8 byte-order mark (Notepad), UTF-16 with
