@@ -656,7 +656,11 @@ std::string describe(const read_error &error, std::string_view name)
 			out += c == '\t' ? std::string("\\t") : std::string(1, (c >= 0x20 && c < 0x7F) ? c : '?');
 		return out + (text.size() > SHOWN ? "..." : "");
 	};
-	auto shown = [&](std::string_view text) { return "\"" + printable(text) + "\""; };
+	auto shown = [&](std::string_view text) {
+		std::string quoted = "\"";
+		quoted += printable(text);
+		return quoted += '"';
+	};
 	const std::string_view separators = error.separator == ',' ? "commas" : error.separator == ';' ? "semicolons" : "tabs";
 	const std::string_view separator = error.separator == ',' ? "a comma" : error.separator == ';' ? "a semicolon" : "a tab";
 	const std::string where = std::string(name) + ":" + std::to_string(error.line) + ": ";

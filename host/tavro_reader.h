@@ -78,7 +78,7 @@ namespace tavro {
 struct text_layout {
 	bool header = false;        // the first line names the columns
 	std::size_t column = 0;     // the column to read, from 1; 0 when none is chosen
-	std::string column_name;    // or the one the header names so (needs header)
+	std::string column_name{};  // or the one the header names so (needs header)
 	char delimiter = 0;         // ',', ';' or '\t'; 0: ',' (';' with the decimal comma)
 	bool decimal_comma = false; // "0,5" is one half
 
@@ -111,11 +111,11 @@ struct read_error {
 	read_fault fault;
 	std::size_t line = 0;   // text: from 1
 	std::size_t field = 0;  // text: from 1 on each line; in a table the column
-	std::string text;       // the field, the line or the names, as they stand in the input
+	std::string text{};     // the field, the line or the names, as they stand in the input
 	std::size_t size = 0;   // partial_value: the input's size in bytes; missing_column: the line's cells
 	char separator = ',';   // text: the delimiter
 	bool table = false;     // read as a table
-	std::string name;       // unknown_name, repeated_name: the column's name asked for
+	std::string name{};     // unknown_name, repeated_name: the column's name asked for
 };
 
 struct reading {

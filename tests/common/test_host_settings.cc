@@ -309,7 +309,7 @@ TEST(HostSettings, X87PrecisionOfTheHostRoundsEachSumToBinary64)
 	std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
 	const uint64_t rounded = 0x3FD6A09E667F3BCDull; // sqrt(1/8)
 	ASSERT_EQ(hex64(model_stat(TAVRO_STDEV, patterns.data(), 8).bits), hex64(rounded));
-	const uint32_t mxcsr = read_mxcsr();
+	const uint32_t mxcsr = fp_mxcsr();
 	struct {
 		uint16_t x87;
 		uint64_t sse2, x87_dll;

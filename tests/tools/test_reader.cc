@@ -191,6 +191,11 @@ struct layout_case {
 
 tavro::text_layout header(std::string name) { return {.header = true, .column_name = std::move(name)}; }
 tavro::text_layout column(std::size_t n, char delimiter = 0) { return {.column = n, .delimiter = delimiter}; }
+tavro::text_layout european(tavro::text_layout layout)
+{
+	layout.decimal_comma = true;
+	return layout;
+}
 const tavro::text_layout header_only{.header = true};
 const tavro::text_layout decimal_comma{.decimal_comma = true};
 const std::uint32_t HALF = 0x3F000000, QUARTER = 0x3E800000;
@@ -205,8 +210,8 @@ const layout_case layouts[] = {
 	{column(2, '\t'), "1\t0.5\r\n2\t0.25\r\n", {HALF, QUARTER}},
 	{header_only, "outcome\n0.5\n0.25,\n", {HALF, QUARTER}},
 	{header_only, "outcome\n", {}},
-	{{.header = true, .column_name = "outcome", .decimal_comma = true}, "trial;outcome\n1;0,5\n2;\"0,25\"", {HALF, QUARTER}},
-	{{.column = 2, .delimiter = '\t', .decimal_comma = true}, "1\t0,5\n2\t1,#QNAN0", {HALF, 0x7FC00000}},
+	{european(header("outcome")), "trial;outcome\n1;0,5\n2;\"0,25\"", {HALF, QUARTER}},
+	{european(column(2, '\t')), "1\t0,5\n2\t1,#QNAN0", {HALF, 0x7FC00000}},
 	{decimal_comma, "0,5 0,25\n1;\n-1,#IND", {HALF, QUARTER, ONE, 0xFFC00000}},
 	// Refused, each with what to do.
 	{{}, "trial,outcome\n1,0.5", {}, "d.csv:1: \"trial,outcome\" looks like a header: use --header, with --column to choose a column"},
