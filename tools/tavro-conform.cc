@@ -25,6 +25,7 @@
 #include "cases.h"
 #include "conform_against.h"
 #include "conform_convention.h"
+#include "dll_file.h"
 #include "guarded.h"
 #include "pe.h"
 #include "probe.h"
@@ -446,7 +447,8 @@ void usage(FILE *to)
 	             "with the expected and the actual bits, and ends with \"N passed, N failed\".\n"
 	             "A %d-bit DLL is for the %d-bit tavro-conform.exe.\n"
 	             "Exit status: 0 when nothing failed, 1 when something did, 2 for bad usage,\n"
-	             "3 for a DLL of the other architecture, 4 when no message box can be shown\n"
+	             "3 for a DLL that is missing, cannot be read, is of the other architecture or\n"
+	             "exports none of the five names, 4 when no message box can be shown\n"
 	             "(no display, as under plain wine with no X server): the error boxes cannot\n"
 	             "be checked, so nothing is.\n",
 	             conform::dll_bits, conform::convention_name, other_bits, other_bits);
@@ -468,6 +470,30 @@ int refuse_other_architecture(const char *path)
 		             "tavro-conform: %s is a %d-bit DLL and this tavro-conform.exe checks %d-bit ones: "
 		             "use the %d-bit tavro-conform.exe (tavro32-%s-win%d)\n",
 		             path, bits, conform::dll_bits, bits, TAVRO32_VERSION, bits);
+	return 3;
+}
+
+// A DLL that exports none of the five names (or nothing at all) is not a
+// tavro32 DLL: one line says so, instead of a failure for each export it
+// has. Returns 0 when it names at least one, or its exports cannot be read
+// (the export checks then report why).
+int refuse_foreign_dll(const char *path)
+{
+	std::vector<uint8_t> image;
+	std::string error;
+	pe_exports e;
+	if (!load_image_file(path, image, error))
+		return 0;
+	if (read_exports(image.data(), e, error)) {
+		for (const pe_export &x : e.named)
+			for (const char *name : tavro_export_names)
+				if (x.name == name)
+					return 0;
+	} else if (error != "no export directory") {
+		return 0;
+	}
+	std::fprintf(stderr, "tavro-conform: %s is not a tavro32 DLL: it exports none of MAXNUMTRIALS, AVERAGE, MIN, MAX, STDEV\n",
+	             path);
 	return 3;
 }
 
@@ -567,7 +593,13 @@ int main(int argc, char **argv)
 	DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
 	if (n > 0 && n < sizeof full)
 		path = full;
+	if (const std::string problem = dll_file_problem(path); !problem.empty()) {
+		std::fprintf(stderr, "tavro-conform: %s\n", problem.c_str());
+		return 3;
+	}
 	if (int refused = refuse_other_architecture(path))
+		return refused;
+	if (int refused = refuse_foreign_dll(path))
 		return refused;
 	// No Windows dialog for a DLL that is missing or will not load.
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
