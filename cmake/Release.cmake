@@ -26,6 +26,15 @@ if(WIN32)
     set(TAVRO_README_CONVENTION "in the x64 calling convention, the only one on 64-bit Windows")
     set(TAVRO_README_DEF "names and ordinals")
     set(TAVRO_README_OTHER "32-bit hosts (32-bit Office, VB6) need tavro32-${PROJECT_VERSION}-win32.zip")
+    # 64-bit Office is VBA 7: every Declare needs PtrSafe.
+    set(TAVRO_README_VBA [=[For 64-bit Office (VBA 7, PtrSafe):
+
+  Private Declare PtrSafe Function MAXNUMTRIALS Lib "tavro32.dll" () As Long
+  Private Declare PtrSafe Sub AVERAGE Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
+  Private Declare PtrSafe Sub MIN Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
+  Private Declare PtrSafe Sub MAX Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
+  Private Declare PtrSafe Sub STDEV Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
+]=])
   else()
     set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
     if(TAVRO_X87)
@@ -38,6 +47,26 @@ if(WIN32)
     set(TAVRO_README_CONVENTION "__stdcall (the callee removes its arguments)")
     set(TAVRO_README_DEF "names, ordinals and the bytes each export pops")
     set(TAVRO_README_OTHER "64-bit hosts (64-bit Office, LabVIEW, Python) need tavro32-${PROJECT_VERSION}-win64.zip")
+    # 32-bit Office 2010 and later is VBA 7 (PtrSafe); VB6 and Office 2007
+    # and older know no PtrSafe.
+    set(TAVRO_README_VBA [=[For 32-bit Office and VB6 alike (PtrSafe where VBA 7 has it):
+
+  #If VBA7 Then
+  Private Declare PtrSafe Function MAXNUMTRIALS Lib "tavro32.dll" () As Long
+  Private Declare PtrSafe Sub AVERAGE Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
+  Private Declare PtrSafe Sub MIN Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
+  Private Declare PtrSafe Sub MAX Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
+  Private Declare PtrSafe Sub STDEV Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
+  #Else
+  Private Declare Function MAXNUMTRIALS Lib "tavro32.dll" () As Long
+  Private Declare Sub AVERAGE Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
+  Private Declare Sub MIN Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
+  Private Declare Sub MAX Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
+  Private Declare Sub STDEV Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
+  #End If
+
+The same lines serve bin\i586\tavro32.dll, which has the same exports.
+]=])
   endif()
   set(TAVRO_RELEASE_FORMAT zip)
   # bin/ holds the DLL with the programs that load it from beside them;

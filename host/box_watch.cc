@@ -12,10 +12,22 @@ namespace {
 thread_local box_watch *current;
 thread_local HHOOK hook;
 
+// Moves a box that is about to be shown beyond the bottom right corner of
+// the screen, where it is still a shown window but never drawn. Wine's X11
+// driver then never maps it: in its default (managed) mode, hiding a
+// mapped window waits up to 2 seconds for a window manager to acknowledge
+// it, and under xvfb-run there is none.
+void move_off_screen(HWND window)
+{
+	const int x = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+	const int y = GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+	SetWindowPos(window, NULL, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // A message box fills in its text while it handles WM_INITDIALOG (Wine does
 // so after the box has already been activated): it is read once that
-// message has been handled, and dismissed with a posted OK, which its
-// modal loop then picks up.
+// message has been handled, moved off the screen before it is shown, and
+// dismissed with a posted OK, which its modal loop then picks up.
 LRESULT CALLBACK on_message_handled(int code, WPARAM wparam, LPARAM lparam)
 {
 	const CWPRETSTRUCT *m = (const CWPRETSTRUCT *)lparam;
@@ -36,6 +48,7 @@ LRESULT CALLBACK on_message_handled(int code, WPARAM wparam, LPARAM lparam)
 			current = nullptr; /* no report of a box opened while this one is handled */
 			watch->opened(box);
 			current = watch;
+			move_off_screen(window);
 			PostMessageA(window, WM_COMMAND, IDOK, 0);
 		}
 	}

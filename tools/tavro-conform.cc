@@ -24,6 +24,7 @@
 #include "conform_against.h"
 #include "conform_convention.h"
 #include "conform_core.h"
+#include "dll_file.h"
 #include "guarded.h"
 #include "pe.h"
 #include "probe.h"
@@ -285,10 +286,35 @@ void usage(FILE *to)
 	             "with the expected and the actual bits, and ends with \"N passed, N failed\".\n"
 	             "A %d-bit DLL is for the %d-bit tavro-conform.exe.\n"
 	             "Exit status: 0 when nothing failed, 1 when something did, 2 for bad usage,\n"
-	             "3 for a DLL of the other architecture, 4 when no message box can be shown\n"
+	             "3 for a DLL that is missing, cannot be read, is of the other architecture or\n"
+	             "exports none of the five names, 4 when no message box can be shown\n"
 	             "(no display, as under plain wine with no X server): the error boxes cannot\n"
 	             "be checked, so nothing is.\n",
 	             conform::dll_bits, conform::convention_name, other_bits, other_bits);
+}
+
+// A DLL that exports none of the five names (or nothing at all) is not a
+// tavro32 DLL: one line says so, instead of a failure for each export it
+// has. Returns PASSED when it names at least one, or its exports cannot be read
+// (the export checks then report why).
+conform::exit_status refuse_foreign_dll(const char *path)
+{
+	std::vector<uint8_t> image;
+	std::string error;
+	pe_exports e;
+	if (!load_image_file(path, image, error))
+		return conform::PASSED;
+	if (read_exports(image.data(), e, error)) {
+		for (const pe_export &x : e.named)
+			for (const char *name : tavro_export_names)
+				if (x.name == name)
+					return conform::PASSED;
+	} else if (error != "no export directory") {
+		return conform::PASSED;
+	}
+	std::fprintf(stderr, "tavro-conform: %s is not a tavro32 DLL: it exports none of MAXNUMTRIALS, AVERAGE, MIN, MAX, STDEV\n",
+	             path);
+	return conform::BAD_LIBRARY;
 }
 
 } // namespace
@@ -338,7 +364,13 @@ int main(int argc, char **argv)
 	}
 	full = conform::full_path(path);
 	path = full.c_str();
+	if (const std::string problem = dll_file_problem(path); !problem.empty()) {
+		std::fprintf(stderr, "tavro-conform: %s\n", problem.c_str());
+		return conform::BAD_LIBRARY;
+	}
 	if (conform::exit_status refused = conform::refuse_other_architecture(path))
+		return refused;
+	if (conform::exit_status refused = refuse_foreign_dll(path))
 		return refused;
 	// No Windows dialog for a DLL that is missing or will not load.
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

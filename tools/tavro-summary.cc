@@ -28,6 +28,9 @@
 #include "box_watch.h"
 #include "fpenv.h"
 #include "tavro32_contract.h"
+#ifdef _WIN32
+#include "dll_file.h"
+#endif
 #include "tavro32_version.h"
 #include "tavro_api.h"
 #include "tavro_format.h"
@@ -300,6 +303,31 @@ bool set_delimiter(std::string_view v, tavro::text_layout &layout)
 		return false;
 	return true;
 }
+#ifdef _WIN32
+// Why the library named will not load, in words, before the loader is
+// asked: "" when it may. A bare name not in the current folder is looked
+// for where LoadLibraryA looks.
+std::string library_refusal(const std::string &library)
+{
+	std::string path = library;
+	char found[MAX_PATH];
+	const DWORD n = SearchPathA(nullptr, library.c_str(), nullptr, sizeof found, found, nullptr);
+	if (GetFileAttributesA(library.c_str()) == INVALID_FILE_ATTRIBUTES && n > 0 && n < sizeof found)
+		path = found;
+	std::string problem = dll_file_problem(path);
+	if (!problem.empty())
+		return problem;
+	const int bits = dll_file_bits(path);
+	const int own_bits = static_cast<int>(sizeof(void *) * 8);
+	if (bits == own_bits)
+		return "";
+	if (bits < 0)
+		return library + " is a DLL for neither i386 nor x64; this tavro-summary.exe is " + std::to_string(own_bits) +
+		       "-bit";
+	return library + " is a " + std::to_string(bits) + "-bit DLL; this tavro-summary.exe is " + std::to_string(own_bits) +
+	       "-bit: use the one in tavro32-" TAVRO32_VERSION "-win" + std::to_string(bits);
+}
+#endif
 
 int summarise(int argc, char **argv)
 {
@@ -403,6 +431,10 @@ int summarise(int argc, char **argv)
 #ifdef _WIN32
 	// A library that will not load is reported here, not in a dialog.
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+	if (const std::string refusal = library_refusal(library); !refusal.empty()) {
+		std::fprintf(stderr, "tavro-summary: %s\n", refusal.c_str());
+		return BAD_LIBRARY;
+	}
 #endif
 	tavro_api api;
 	if (std::string error = tavro_api_open(library, api); !error.empty()) {
