@@ -146,8 +146,8 @@ int main(int argc, char **argv)
 	}
 
 	if (fixed->dwFileOS != VOS_NT_WINDOWS32 || fixed->dwFileFlags != 0) {
-		printf("FAIL: file OS 0x%lx, flags 0x%lx; expected 0x%x, 0\n", static_cast<unsigned long>(fixed->dwFileOS),
-		       static_cast<unsigned long>(fixed->dwFileFlags), VOS_NT_WINDOWS32);
+		printf("FAIL: file OS 0x%lx, flags 0x%lx; expected 0x%lx, 0\n", static_cast<unsigned long>(fixed->dwFileOS),
+		       static_cast<unsigned long>(fixed->dwFileFlags), static_cast<unsigned long>(VOS_NT_WINDOWS32));
 		failed = 1;
 	}
 
