@@ -49,9 +49,11 @@ variance made negative by cancellation) is shown by the library itself: it
 writes one line, ``CAPTION: sqrt: DOMAIN error``, to file descriptor 2 of
 the process (not through ``sys.stderr``), and then, only when the process
 has a controlling terminal, writes ``(press Enter to continue)`` to that
-terminal and waits for Enter there. A process without one (a Jupyter kernel,
-a service, a job under ``setsid``) gets the line and the call returns
-``DOMAIN_NAN`` at once.
+terminal and waits for Enter there; Ctrl-C ends that wait as well (the
+library stores ``DOMAIN_NAN``, then Python raises ``KeyboardInterrupt``), as
+long as Python's own SIGINT handler is in place. A process without a
+controlling terminal (a Jupyter kernel, a service, a job under ``setsid``)
+gets the line and the call returns ``DOMAIN_NAN`` at once.
 
 The library used is the ``libtavro32.so.1`` inside this package, loaded by
 its path; ``load(path)`` makes the module use another build.
