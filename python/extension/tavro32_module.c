@@ -110,7 +110,10 @@ static void end_wait_on_sigint(int sig)
 		int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 		if (tty >= 0) {
 			struct termios settings;
-			if (tcgetattr(tty, &settings) == 0) {
+			/* Only the terminal's foreground changes its settings (a
+			   background one would be stopped by SIGTTOU); only there
+			   does the library wait. */
+			if (tcgetpgrp(tty) == getpgrp() && tcgetattr(tty, &settings) == 0) {
 				interrupted_settings = settings;
 				settings.c_lflag &= ~(tcflag_t)ICANON;
 				settings.c_cc[VMIN] = 0;
