@@ -53,11 +53,14 @@ test: build
 dist: build
 	@scripts/make-dist
 
-# Timings, not tests: nothing asserts a speed (docs/performance.md).
+# Timings, not tests: nothing asserts a speed (docs/performance.md; the
+# Python package against numpy: docs/performance-python.md, run without
+# the OpenBLAS settings this machine's environment may carry).
 bench: deps
 	cmake --preset bench
 	cmake --build --preset bench
 	@scripts/bench
+	@env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 scripts/bench-python build/bench/python/wheel/tavro32-*.whl
 	@$(XVFB) scripts/bench-dll
 	cmake --preset win32-x87
 	cmake --build --preset win32-x87 --target tavro32_x87_bench

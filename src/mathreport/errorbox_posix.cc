@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include "mathreport.h"
@@ -51,6 +50,10 @@ void wait_for_enter(int tty) noexcept
 // signal is blocked for this thread around the write and, if the write
 // raised it, taken back before it is unblocked, so the host never sees it;
 // a SIGPIPE that was already pending is left for the host.
+// sigprocmask rather than pthread_sigmask: on Linux both change the
+// calling thread's mask only, but sigprocmask is in libc on every glibc,
+// while pthread_sigmask was libpthread's before glibc 2.32 and took a new
+// symbol version when it moved.
 void write_line(const char *line, std::size_t length) noexcept
 {
 	sigset_t pipe_only, old_mask, pending;
@@ -60,7 +63,7 @@ void write_line(const char *line, std::size_t length) noexcept
 	sigpending(&pending);
 	const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
 
-	pthread_sigmask(SIG_BLOCK, &pipe_only, &old_mask);
+	sigprocmask(SIG_BLOCK, &pipe_only, &old_mask);
 	write_all(STDERR_FILENO, line, length);
 	if (!was_pending) {
 		sigemptyset(&pending);
@@ -71,7 +74,7 @@ void write_line(const char *line, std::size_t length) noexcept
 			}
 		}
 	}
-	pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+	sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 """The trial statistics of libtavro32, bit for bit, from Python.
 
 Each statistic calls the library's own export (``AVERAGE``, ``MIN``,
-``MAX``, ``STDEV``) through ctypes and returns the exact double the library
-left in its result location::
+``MAX``, ``STDEV``) through the package's extension module and returns the
+exact double the library left in its result location::
 
     >>> import tavro32
     >>> tavro32.average([3.0, 1.0, 2.0])
@@ -13,11 +13,15 @@ Outcomes are binary32 values, as a host keeps them in a ``float`` array:
 - a numpy ``float32`` array in native byte order and C order is passed as
   it is, without a copy; any other numpy array is converted to one
   (``numpy.ascontiguousarray(a, dtype=numpy.float32)``), and every array is
-  read in C order, element 0 first;
-- any other object exposing a buffer of format ``'f'`` (``array.array('f')``,
-  a ``memoryview`` cast to ``'f'``, an ``mmap`` seen through one) is passed
-  without a copy when it is contiguous and writable, and copied once when
-  not;
+  read in C order, element 0 first. A masked array is read as its data
+  when nothing is masked; with masked values it is a ``ValueError`` (pass
+  ``a.compressed()``, the values that are not masked);
+- an ``array.array('f')`` or a ``memoryview`` of format ``'f'`` (an
+  ``mmap`` seen through one, a ``bytes`` object cast to ``'f'``) is passed
+  without a copy when it is contiguous, read-only or not; any other object
+  exposing a buffer of format ``'f'`` is passed without a copy when it is
+  contiguous and writable, and copied once when not; a buffer that is not
+  contiguous is copied once;
 - any other iterable of numbers is converted once to binary32, rounding to
   nearest (ties to even), as a host storing each value in a ``float`` does:
   a value beyond the binary32 range becomes ``inf`` or ``-inf`` (``1e39`` is
@@ -45,9 +49,11 @@ variance made negative by cancellation) is shown by the library itself: it
 writes one line, ``CAPTION: sqrt: DOMAIN error``, to file descriptor 2 of
 the process (not through ``sys.stderr``), and then, only when the process
 has a controlling terminal, writes ``(press Enter to continue)`` to that
-terminal and waits for Enter there. A process without one (a Jupyter kernel,
-a service, a job under ``setsid``) gets the line and the call returns
-``DOMAIN_NAN`` at once.
+terminal and waits for Enter there; Ctrl-C ends that wait as well (the
+library stores ``DOMAIN_NAN``, then Python raises ``KeyboardInterrupt``), as
+long as Python's own SIGINT handler is in place. A process without a
+controlling terminal (a Jupyter kernel, a service, a job under ``setsid``)
+gets the line and the call returns ``DOMAIN_NAN`` at once.
 
 The library used is the ``libtavro32.so.1`` inside this package, loaded by
 its path; ``load(path)`` makes the module use another build.
@@ -64,6 +70,7 @@ import struct
 import sys
 from typing import Any, Iterable, Optional, SupportsFloat, SupportsIndex, Union
 
+from . import _tavro32
 from ._version import __version__
 
 __all__ = [
@@ -101,8 +108,6 @@ OVERLIMIT_RESULT: float = _from_bits(OVERLIMIT_BITS)
 #: A NaN: compare with ``is_domain_nan`` (or ``bits``), never with ``==``.
 DOMAIN_NAN: float = _from_bits(DOMAIN_NAN_BITS)
 
-_INT32_MIN = -(2**31)
-_INT32_MAX = 2**31 - 1
 _FLT_MAX = float.fromhex("0x1.fffffep127")
 _BINARY32_FORMATS = ("f", "<f", "=f", "@f") if sys.byteorder == "little" else ("f", ">f", "=f", "@f")
 
@@ -182,6 +187,10 @@ def to_binary32(values: Iterable[Any]) -> "ctypes.Array[ctypes.c_float]":
     return (ctypes.c_float * len(doubles))(*doubles)
 
 
+# The extension takes these buffers itself (memoryview always).
+_tavro32.pass_directly(array.array)
+
+
 class _Binary32:
     """The outcomes as the library reads them: an address, a length, and
     whatever must stay alive while the library reads."""
@@ -195,6 +204,12 @@ class _Binary32:
 
 
 def _numpy_binary32(outcomes: Any, np: Any) -> _Binary32:
+    if isinstance(outcomes, np.ma.MaskedArray):
+        if np.ma.getmask(outcomes) is not np.ma.nomask and outcomes.mask.any():
+            raise ValueError(
+                f"the masked array has {int(np.ma.count_masked(outcomes))} masked outcomes; "
+                f"pass a.compressed() for the ones that are not masked")
+        outcomes = outcomes.data
     with np.errstate(all="ignore"):  # out of range becomes +-inf, as in C
         if outcomes.dtype.kind in "biuf":
             flat = np.ascontiguousarray(outcomes, dtype=np.float32)
@@ -231,6 +246,8 @@ def _sequence_binary32(values: Iterable[Any]) -> _Binary32:
 def _as_binary32(outcomes: Any) -> _Binary32:
     np = sys.modules.get("numpy")
     if np is not None and isinstance(outcomes, np.ndarray):
+        # From now on the extension takes a float32 array's buffer itself.
+        _tavro32.pass_directly(np.ndarray)
         result = _numpy_binary32(outcomes, np)
     elif isinstance(outcomes, (str, bytes, bytearray)):
         raise TypeError(f"outcomes must be numbers, not {type(outcomes).__name__}")
@@ -246,18 +263,10 @@ def _as_binary32(outcomes: Any) -> _Binary32:
     return result
 
 
-def _count_of(count: Optional[int], length: int) -> int:
-    if count is None:
-        return length
-    count = operator.index(count)
-    if not _INT32_MIN <= count <= _INT32_MAX:
-        raise OverflowError(
-            f"count {count} does not fit the library's signed 32-bit count "
-            f"({_INT32_MIN} to {_INT32_MAX})")
-    return count
-
-
-_STAT_EXPORTS = ("AVERAGE", "MIN", "MAX", "STDEV")
+# What each export reads: MIN and MAX always element 0; STDEV may wait on
+# the terminal for its domain error.
+_STAT_EXPORTS = {"AVERAGE": _tavro32.READS_ANY, "MIN": _tavro32.READS_FIRST,
+                 "MAX": _tavro32.READS_FIRST, "STDEV": _tavro32.MAY_WAIT}
 
 
 class Library:
@@ -277,13 +286,16 @@ class Library:
         self._max_trials = self._cdll.MAXNUMTRIALS
         self._max_trials.restype = ctypes.c_int32
         self._max_trials.argtypes = []
+        limit = self.max_trials()
+        # Each statistic's export, called by the extension at its address.
         self._stats = {}
-        for name in _STAT_EXPORTS:
-            fn = getattr(self._cdll, name)
-            fn.restype = None
-            fn.argtypes = [ctypes.POINTER(ctypes.c_double), ctypes.c_void_p,
-                           ctypes.POINTER(ctypes.c_int32)]
-            self._stats[name] = fn
+        for name, kind in _STAT_EXPORTS.items():
+            address = ctypes.cast(getattr(self._cdll, name), ctypes.c_void_p).value
+            self._stats[name] = _tavro32.Export(address, limit, name, kind, _as_binary32)
+        self._average = self._stats["AVERAGE"]
+        self._minimum = self._stats["MIN"]
+        self._maximum = self._stats["MAX"]
+        self._stdev = self._stats["STDEV"]
 
     def __repr__(self) -> str:
         return f"tavro32.Library({self.path!r})"
@@ -293,37 +305,25 @@ class Library:
         return int(self._max_trials())
 
     def _call(self, name: str, outcomes: Outcomes, count: Optional[int]) -> float:
-        given = _as_binary32(outcomes)
-        passed = _count_of(count, given.length)
-        limit = self.max_trials()
-        if passed <= limit:
-            if passed > given.length:
-                raise ValueError(
-                    f"count {passed} exceeds the {given.length} outcomes given "
-                    f"(the library would read past them)")
-            if given.length == 0 and name in ("MIN", "MAX"):
-                raise ValueError(
-                    f"count {passed} with 0 outcomes given: {name} always reads "
-                    f"the first outcome, so pass at least one")
-        result = ctypes.c_double(0.0)
-        self._stats[name](ctypes.byref(result), given.address, ctypes.byref(ctypes.c_int32(passed)))
-        return result.value
+        # The outcomes are converted first (TypeError), then the count is
+        # checked (OverflowError, ValueError), then the export is called.
+        return self._stats[name](outcomes, count)
 
     def average(self, outcomes: Outcomes, count: Optional[int] = None) -> float:
         """The library's ``AVERAGE``: see ``tavro32.average``."""
-        return self._call("AVERAGE", outcomes, count)
+        return self._average(outcomes, count)
 
     def minimum(self, outcomes: Outcomes, count: Optional[int] = None) -> float:
         """The library's ``MIN``: see ``tavro32.minimum``."""
-        return self._call("MIN", outcomes, count)
+        return self._minimum(outcomes, count)
 
     def maximum(self, outcomes: Outcomes, count: Optional[int] = None) -> float:
         """The library's ``MAX``: see ``tavro32.maximum``."""
-        return self._call("MAX", outcomes, count)
+        return self._maximum(outcomes, count)
 
     def stdev(self, outcomes: Outcomes, count: Optional[int] = None) -> float:
         """The library's ``STDEV``: see ``tavro32.stdev``."""
-        return self._call("STDEV", outcomes, count)
+        return self._stdev(outcomes, count)
 
 
 _library: Optional[Library] = None
@@ -369,7 +369,7 @@ def average(outcomes: Outcomes, count: Optional[int] = None) -> float:
     documentation (``ValueError`` for a count within the limit beyond the
     outcomes given, ``OverflowError`` for one outside 32 bits).
     """
-    return _current().average(outcomes, count)
+    return (_library or load())._average(outcomes, count)
 
 
 def minimum(outcomes: Outcomes, count: Optional[int] = None) -> float:
@@ -382,7 +382,7 @@ def minimum(outcomes: Outcomes, count: Optional[int] = None) -> float:
     ``OVERLIMIT_RESULT``. ``ValueError`` when no outcome is given (and the
     count is within the limit), or the count exceeds the outcomes given.
     """
-    return _current().minimum(outcomes, count)
+    return (_library or load())._minimum(outcomes, count)
 
 
 def maximum(outcomes: Outcomes, count: Optional[int] = None) -> float:
@@ -395,7 +395,7 @@ def maximum(outcomes: Outcomes, count: Optional[int] = None) -> float:
     ``OVERLIMIT_RESULT``. ``ValueError`` when no outcome is given (and the
     count is within the limit), or the count exceeds the outcomes given.
     """
-    return _current().maximum(outcomes, count)
+    return (_library or load())._maximum(outcomes, count)
 
 
 def stdev(outcomes: Outcomes, count: Optional[int] = None) -> float:
@@ -411,4 +411,8 @@ def stdev(outcomes: Outcomes, count: Optional[int] = None) -> float:
     a count above the limit ``OVERLIMIT_RESULT``. Outcomes and count as in
     the module's documentation.
     """
-    return _current().stdev(outcomes, count)
+    return (_library or load())._stdev(outcomes, count)
+
+
+def __dir__() -> "list[str]":
+    return sorted(__all__)
