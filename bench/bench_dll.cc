@@ -1,6 +1,6 @@
 // make bench for the DLLs: each statistic of the tavro32.dll beside this
 // program, called through GetProcAddress as a host calls it, against the
-// hardware floor (bench/floor.c, compiled into this program) measured in
+// hardware floor of each (bench/floor.cc, compiled into this program) measured in
 // the same run. Run under Wine (scripts/bench-dll). Google Benchmark is
 // not built for Windows here, so the timing is this file's own: every
 // benchmark repeated, the repetitions of all of them taken in turn, so that
@@ -24,12 +24,16 @@ const int32_t sizes[] = {10, 100, 1000, 5000};
 
 volatile double sink;
 
+// The floors, and the one each statistic (AVERAGE, MIN, MAX, STDEV) is measured against.
+const char *const floor_names[] = {"float chain", "double chain", "min floor", "max floor"};
+const char *const stat_floors[] = {"float chain", "min floor", "max floor", "double chain"};
+
 struct bench {
 	std::string name;
 	int32_t n;
 	tavro32_stat_fn stat; // null for a floor
-	bool double_floor;
-	std::string floor; // the chain a statistic is measured against
+	int floor_kind; // for a floor: which of the four
+	std::string floor; // the floor a statistic is measured against
 	std::vector<double> ns;
 };
 
@@ -44,10 +48,14 @@ double repetition(const bench &b, const float *x)
 	for (long i = 0; i < calls; i++) {
 		if (b.stat)
 			b.stat(&result, x, &n);
-		else if (b.double_floor)
-			result = double_chain(x, n);
-		else
+		else if (b.floor_kind == 0)
 			result = float_chain(x, n);
+		else if (b.floor_kind == 1)
+			result = double_chain(x, n);
+		else if (b.floor_kind == 2)
+			min_floor(&result, x, n);
+		else
+			max_floor(&result, x, n);
 		sink = result;
 	}
 	std::chrono::duration<double, std::nano> took = clock::now() - start;
@@ -90,14 +98,14 @@ int main(int argc, char **argv)
 
 	std::vector<bench> all;
 	for (int32_t n : sizes) {
-		all.push_back({"float chain", n, nullptr, false, "", {}});
-		all.push_back({"double chain", n, nullptr, true, "", {}});
+		for (int f = 0; f < 4; f++)
+			all.push_back({floor_names[f], n, nullptr, f, "", {}});
 		for (int s = 0; s < TAVRO_NSTATS; s++)
-			all.push_back({tavro_stat_names[s], n, api.stat[s], false, s == 3 ? "double chain" : "float chain", {}});
+			all.push_back({tavro_stat_names[s], n, api.stat[s], 0, stat_floors[s], {}});
 	}
 	for (int s = 0; s < TAVRO_NSTATS; s++)
 		all.push_back({std::string(tavro_stat_names[s]) + " over the limit", TAVRO32_MAXNUMTRIALS + 1, api.stat[s],
-		               false, "", {}});
+		               0, "", {}});
 	for (int r = 0; r < repetitions; r++)
 		for (bench &b : all)
 			b.ns.push_back(repetition(b, x.data()));

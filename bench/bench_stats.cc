@@ -1,10 +1,12 @@
 // Each statistic at n = 10, 100, 1000 and 5000 on random outcomes, a call
-// over the limit, and the hardware floor measured in the same run: a chain
-// of n dependent float additions (the floor of AVERAGE) and one of double
-// additions (the floor of STDEV). After Google Benchmark's own lines comes
-// a table of ns per call, ns per outcome and each statistic's ratio to its
-// floor, then the ratios at n = 5000 beside their targets. Nothing here
-// fails on a slow result: these are measurements, not tests.
+// over the limit, and each one's hardware floor measured in the same run: a
+// chain of n dependent float additions (the floor of AVERAGE), one of
+// double additions (the floor of STDEV), and a loop that widens each
+// outcome and compares it with the running extreme (the floors of MIN and
+// MAX). After Google Benchmark's own lines comes a table of ns per call, ns
+// per outcome and each statistic's ratio to its floor, then the ratios at
+// n = 5000 beside their targets. Nothing here fails on a slow result: these
+// are measurements, not tests.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -68,18 +70,31 @@ void run_double_chain(benchmark::State &state, int32_t n)
 	}
 }
 
+void run_extreme_floor(benchmark::State &state, void (*floor)(double *, const float *, int32_t), int32_t n)
+{
+	const float *x = outcomes().data();
+	double extreme = 0;
+	for (auto _ : state) {
+		floor(&extreme, x, n);
+		benchmark::DoNotOptimize(extreme);
+		benchmark::ClobberMemory();
+	}
+}
+
 struct stat_entry {
 	const char *name;
 	tavro32_stat_fn fn;
-	const char *floor; /* the chain it is measured against */
+	const char *floor; /* the floor it is measured against */
 };
 
 const stat_entry stats[] = {
 	{"AVERAGE", AVERAGE, "float chain"},
-	{"MIN", MIN, "float chain"},
-	{"MAX", MAX, "float chain"},
+	{"MIN", MIN, "min floor"},
+	{"MAX", MAX, "max floor"},
 	{"STDEV", STDEV, "double chain"},
 };
+
+const char *const floors[] = {"float chain", "double chain", "min floor", "max floor"};
 
 std::string key(const std::string &what, int32_t n)
 {
@@ -122,10 +137,10 @@ struct ratio_target {
 };
 
 const ratio_target ratio_targets[] = {
-	{"AVERAGE / float chain", "AVERAGE", "float chain", 1.10},
-	{"STDEV / double chain", "STDEV", "double chain", 1.10},
-	{"MIN / AVERAGE", "MIN", "AVERAGE", 0.75},
-	{"MAX / AVERAGE", "MAX", "AVERAGE", 0.75},
+	{"AVERAGE / float chain", "AVERAGE", "float chain", 1.05},
+	{"STDEV / double chain", "STDEV", "double chain", 1.05},
+	{"MIN / min floor", "MIN", "min floor", 1.05},
+	{"MAX / max floor", "MAX", "max floor", 1.05},
 };
 
 void print_table(const std::map<std::string, double> &ns, const std::map<std::string, double> &median)
@@ -136,7 +151,7 @@ void print_table(const std::map<std::string, double> &ns, const std::map<std::st
 	};
 	std::printf("\n%-14s %6s %12s %12s %14s %10s\n", "", "n", "ns/call", "ns/outcome", "floor", "ratio");
 	for (int32_t n : sizes) {
-		for (const char *chain : {"float chain", "double chain"}) {
+		for (const char *chain : floors) {
 			double t = at(key(chain, n));
 			std::printf("%-14s %6d %12.1f %12.3f %14s %10s\n", chain, n, t, t / n, "", "");
 		}
@@ -174,6 +189,8 @@ int main(int argc, char **argv)
 	for (int32_t n : sizes) {
 		all.push_back(benchmark::RegisterBenchmark(key("float chain", n).c_str(), run_float_chain, n));
 		all.push_back(benchmark::RegisterBenchmark(key("double chain", n).c_str(), run_double_chain, n));
+		all.push_back(benchmark::RegisterBenchmark(key("min floor", n).c_str(), run_extreme_floor, min_floor, n));
+		all.push_back(benchmark::RegisterBenchmark(key("max floor", n).c_str(), run_extreme_floor, max_floor, n));
 		for (const stat_entry &s : stats)
 			all.push_back(benchmark::RegisterBenchmark(key(s.name, n).c_str(), run_stat, s.fn, n));
 	}

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
-/* The two chains, over x[0 .. n-1], with the library's own arguments. */
+/* The floors, over x[0 .. n-1], with the library's own arguments. */
 float float_chain(const float *x, int32_t n);
 double double_chain(const float *x, int32_t n);
+void min_floor(double *extreme, const float *x, int32_t n);
+void max_floor(double *extreme, const float *x, int32_t n);
 
 #endif

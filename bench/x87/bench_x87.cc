@@ -1,7 +1,10 @@
-// The x87 DLL's AVERAGE against the x87 floor: n single-precision
-// additions, each depending on the one before and each rounded to binary32
-// through memory (fadds, fstps, flds), which is what any bit-exact mean on
-// the x87 unit must do. MIN, MAX and STDEV are timed beside it. A Windows
+// The x87 DLL's statistics against their x87 floors. AVERAGE's: n
+// single-precision additions, each depending on the one before and each
+// rounded to binary32 through memory (fadds, fstps, flds), which is what
+// any bit-exact mean on the x87 unit must do; STDEV's: the same chain in
+// double precision (fadds, fstpl, fldl). MIN's and MAX's: each outcome
+// loaded (an exact widening) and compared with the running extreme, the
+// rare replacement stored to the result location out of line. A Windows
 // program, run under Wine; the DLL makes no system call while it computes,
 // so the times are the processor's. Under the control word Windows gives
 // every thread (0x027F), as a host has it.
@@ -45,6 +48,67 @@ float x87_float_chain(const float *x, std::int32_t n)
 	return sum;
 }
 
+// The chain of STDEV's sum: each addition rounded to binary64 through memory.
+double x87_double_chain(const float *x, std::int32_t n)
+{
+	double sum, slot;
+	asm volatile(
+		"fldz\n\t"
+		"testl %[n], %[n]\n\t"
+		"jle 2f\n"
+		"1:\n\t"
+		"fadds (%[x])\n\t"
+		"fstpl %[slot]\n\t"
+		"fldl %[slot]\n\t"
+		"addl $4, %[x]\n\t"
+		"decl %[n]\n\t"
+		"jnz 1b\n"
+		"2:"
+		: "=t"(sum), [slot] "=m"(slot), [x] "+r"(x), [n] "+r"(n)
+		:
+		: "cc", "memory");
+	return sum;
+}
+
+// The extremes' loop: fcom sets C0 for "less" and C3 C2 C0 for
+// "unordered", C3 alone for "equal". MIN replaces on C0 ("not greater or
+// equal"), MAX when none is set ("greater").
+#define X87_EXTREME_FLOOR(replace_when)                                                                        \
+	asm volatile("flds (%[x])\n\t"                                                                             \
+	             "fstl (%[extreme])\n\t"                                                                       \
+	             "decl %[n]\n\t"                                                                               \
+	             "jle 4f\n\t"                                                                                  \
+	             ".p2align 6\n"                                                                                 \
+	             "1:\n\t"                                                                                      \
+	             "addl $4, %[x]\n\t"                                                                           \
+	             "flds (%[x])\n\t"                                                                             \
+	             "fcom %%st(1)\n\t"                                                                            \
+	             "fnstsw %%ax\n\t" replace_when " 3f\n\t"                                                      \
+	             "fstp %%st(0)\n"                                                                               \
+	             "2:\n\t"                                                                                      \
+	             "decl %[n]\n\t"                                                                               \
+	             "jnz 1b\n\t"                                                                                  \
+	             "jmp 4f\n"                                                                                     \
+	             "3:\n\t"                                                                                      \
+	             "fstp %%st(1)\n\t"                                                                            \
+	             "fstl (%[extreme])\n\t"                                                                       \
+	             "jmp 2b\n"                                                                                     \
+	             "4:\n\t"                                                                                      \
+	             "fstp %%st(0)"                                                                                \
+	             : [x] "+r"(x), [n] "+r"(n)                                                                    \
+	             : [extreme] "r"(extreme)                                                                      \
+	             : "eax", "cc", "memory")
+
+void x87_min_floor(double *extreme, const float *x, std::int32_t n)
+{
+	X87_EXTREME_FLOOR("testb $0x01, %%ah\n\tjnz");
+}
+
+void x87_max_floor(double *extreme, const float *x, std::int32_t n)
+{
+	X87_EXTREME_FLOOR("testb $0x45, %%ah\n\tjz");
+}
+
 double now_ns()
 {
 	static LARGE_INTEGER frequency;
@@ -57,9 +121,12 @@ double now_ns()
 
 using stat_fn = void(__stdcall *)(double *, const float *, const std::int32_t *);
 
+enum class floor_kind { none, float_chain, double_chain, min, max };
+
 struct timed {
 	const char *name;
-	stat_fn stat; // null: the floor
+	stat_fn stat; // null: a floor
+	floor_kind floor; // a floor: which; a statistic: the one it is measured against
 	std::vector<double> samples;
 };
 
@@ -76,8 +143,16 @@ double sample(timed &t, const float *x, std::int32_t n, int calls)
 			double_sink = result;
 		}
 	} else {
-		for (int i = 0; i < calls; i++)
-			float_sink = x87_float_chain(x, n);
+		double extreme;
+		for (int i = 0; i < calls; i++) {
+			switch (t.floor) {
+			case floor_kind::float_chain: float_sink = x87_float_chain(x, n); break;
+			case floor_kind::double_chain: double_sink = x87_double_chain(x, n); break;
+			case floor_kind::min: x87_min_floor(&extreme, x, n); double_sink = extreme; break;
+			case floor_kind::max: x87_max_floor(&extreme, x, n); double_sink = extreme; break;
+			case floor_kind::none: break;
+			}
+		}
 	}
 	return (now_ns() - start) / calls;
 }
@@ -94,15 +169,22 @@ int main(int argc, char **argv)
 		std::fprintf(stderr, "cannot load %s\n", path);
 		return 2;
 	}
-	timed all[] = {
-		{"x87 float chain", nullptr, {}},
-		{"AVERAGE", reinterpret_cast<stat_fn>(reinterpret_cast<void *>(GetProcAddress(dll, "AVERAGE"))), {}},
-		{"MIN", reinterpret_cast<stat_fn>(reinterpret_cast<void *>(GetProcAddress(dll, "MIN"))), {}},
-		{"MAX", reinterpret_cast<stat_fn>(reinterpret_cast<void *>(GetProcAddress(dll, "MAX"))), {}},
-		{"STDEV", reinterpret_cast<stat_fn>(reinterpret_cast<void *>(GetProcAddress(dll, "STDEV"))), {}},
+	const auto stat = [dll](const char *name) {
+		return reinterpret_cast<stat_fn>(reinterpret_cast<void *>(GetProcAddress(dll, name)));
 	};
+	timed all[] = {
+		{"x87 float chain", nullptr, floor_kind::float_chain, {}},
+		{"x87 double chain", nullptr, floor_kind::double_chain, {}},
+		{"x87 min floor", nullptr, floor_kind::min, {}},
+		{"x87 max floor", nullptr, floor_kind::max, {}},
+		{"AVERAGE", stat("AVERAGE"), floor_kind::float_chain, {}},
+		{"MIN", stat("MIN"), floor_kind::min, {}},
+		{"MAX", stat("MAX"), floor_kind::max, {}},
+		{"STDEV", stat("STDEV"), floor_kind::double_chain, {}},
+	};
+	const int timed_count = sizeof all / sizeof all[0];
 	for (timed &t : all)
-		if (&t != &all[0] && !t.stat) {
+		if (std::strncmp(t.name, "x87 ", 4) != 0 && !t.stat) {
 			std::fprintf(stderr, "%s has no %s\n", path, t.name);
 			return 2;
 		}
@@ -117,23 +199,23 @@ int main(int argc, char **argv)
 		for (timed &t : all)
 			t.samples.clear();
 		for (int r = 0; r < repetitions; r++)
-			for (int k = 0; k < 5; k++) {
+			for (int k = 0; k < timed_count; k++) {
 				// A different order each round, so that no function always follows another.
-				timed &t = all[(k + r) % 5];
+				timed &t = all[(k + r) % timed_count];
 				t.samples.push_back(sample(t, x.data(), n, calls));
 			}
-		double floor_best = 0, floor_median = 0;
-		for (timed &t : all) {
+		for (timed &t : all)
 			std::sort(t.samples.begin(), t.samples.end());
+		for (const timed &t : all) {
 			const double best = t.samples.front(), median = t.samples[t.samples.size() / 2];
 			if (!t.stat) {
-				floor_best = best;
-				floor_median = median;
 				std::printf("%-16s %6d %12.1f %12.1f %12.3f\n", t.name, static_cast<int>(n), best, median, best / n);
-			} else {
-				std::printf("%-16s %6d %12.1f %12.1f %12.3f %9.3f (%.3f)\n", t.name, static_cast<int>(n), best, median,
-				            best / n, best / floor_best, median / floor_median);
+				continue;
 			}
+			const timed &floor = *std::find_if(all, all + timed_count,
+			                                   [&](const timed &f) { return !f.stat && f.floor == t.floor; });
+			std::printf("%-16s %6d %12.1f %12.1f %12.3f %9.3f (%.3f)\n", t.name, static_cast<int>(n), best, median,
+			            best / n, best / floor.samples.front(), median / floor.samples[floor.samples.size() / 2]);
 		}
 	}
 	return 0;
