@@ -104,6 +104,27 @@ inline double sqrt(double x) noexcept
 
 #undef TAVRO_X87_STEP
 
+// Loading a binary32 value into the x87 unit widens it exactly under every
+// control word: the unit has no denormals-are-zero mode. So an outcome is
+// widened by loading it, and there is nothing to find out first (finding
+// out would cost a subnormal stored and loaded, a microcode assist each).
+#define TAVRO_ARITH_WIDENS_BY_LOADING
+
+inline double widen(float x) noexcept
+{
+	return x;
+}
+
+inline double convert(float x) noexcept
+{
+	return x;
+}
+
+constexpr bool conversion_is_exact() noexcept
+{
+	return true;
+}
+
 } // namespace tavro::arith
 
 #endif
