@@ -37,8 +37,9 @@ namespace tavro {
 //   double mul(double a, double b)     a * b
 //   double div(double a, double b)     a / b
 //   double sqrt(double x)              the square root of x
-// and the widening of outcomes below, unless the target's header widens
-// them its own way (TAVRO_ARITH_WIDENS_BY_LOADING).
+// and, below, the widening of outcomes and the square of a widened one,
+// unless the target's header does those its own way
+// (TAVRO_ARITH_WIDENS_BY_LOADING).
 using arith::add;
 using arith::div;
 using arith::mul;
@@ -79,11 +80,18 @@ inline double convert(float x) noexcept
 	return static_cast<double>(x);
 }
 
+// x * x, exact for a widened outcome.
+inline double square(double x) noexcept
+{
+	return mul(x, x);
+}
+
 } // namespace arith
 #endif
 
 using arith::conversion_is_exact;
 using arith::convert;
+using arith::square;
 using arith::widen;
 
 } // namespace tavro
