@@ -1,13 +1,18 @@
 // The x87 DLL's statistics against their x87 floors. AVERAGE's: n
 // single-precision additions, each depending on the one before and each
 // rounded to binary32 through memory (fadds, fstps, flds), which is what
-// any bit-exact mean on the x87 unit must do; STDEV's: the same chain in
-// double precision (fadds, fstpl, fldl). MIN's and MAX's: each outcome
-// loaded (an exact widening) and compared with the running extreme, the
-// rare replacement stored to the result location out of line. A Windows
-// program, run under Wine; the DLL makes no system call while it computes,
-// so the times are the processor's. Under the control word Windows gives
-// every thread (0x027F), as a host has it.
+// any bit-exact mean on the x87 unit must do. STDEV's: its two sums side by
+// side, each addition depending on the one before, the outcome's NaN test
+// off the chains (the x87 unit's choice between two NaNs is not the
+// library's), and nothing through memory: at the precision Windows gives
+// every thread (53 bits) no partial sum of outcomes or of their squares can
+// leave binary64's normal range, so each addition's own rounding is
+// already binary64's. MIN's and MAX's: each outcome loaded (an exact
+// widening) and compared with the running extreme, the rare replacement
+// stored to the result location out of line. A Windows program, run under
+// Wine; the DLL makes no system call while it computes, so the times are
+// the processor's. Under the control word Windows gives every thread
+// (0x027F), as a host has it.
 //
 // Each sample times a batch of calls with QueryPerformanceCounter; the
 // samples of all the timed functions are interleaved, and the fastest of
@@ -48,26 +53,41 @@ float x87_float_chain(const float *x, std::int32_t n)
 	return sum;
 }
 
-// The chain of STDEV's sum: each addition rounded to binary64 through memory.
-double x87_double_chain(const float *x, std::int32_t n)
+// STDEV's two sums, s1 in st(0) and s2 in st(1), and the square of each
+// outcome between them. A NaN outcome jumps out of line, where the sums'
+// own test would be; none of the outcomes timed here is one.
+double x87_two_sums(const float *x, std::int32_t n)
 {
-	double sum, slot;
+	double s1, s2;
 	asm volatile(
 		"fldz\n\t"
+		"fldz\n\t"
 		"testl %[n], %[n]\n\t"
-		"jle 2f\n"
+		"jle 4f\n\t"
+		".p2align 6\n"
 		"1:\n\t"
+		"movl (%[x]), %%eax\n\t"
+		"andl $0x7fffffff, %%eax\n\t"
+		"cmpl $0x7f800000, %%eax\n\t"
+		"ja 3f\n"
+		"2:\n\t"
 		"fadds (%[x])\n\t"
-		"fstpl %[slot]\n\t"
-		"fldl %[slot]\n\t"
+		"flds (%[x])\n\t"
+		"fmul %%st(0), %%st\n\t"
+		"faddp %%st, %%st(2)\n\t"
 		"addl $4, %[x]\n\t"
 		"decl %[n]\n\t"
-		"jnz 1b\n"
-		"2:"
-		: "=t"(sum), [slot] "=m"(slot), [x] "+r"(x), [n] "+r"(n)
+		"jnz 1b\n\t"
+		"jmp 4f\n"
+		"3:\n\t"
+		"jmp 2b\n"
+		"4:\n\t"
+		"fstpl %[s1]\n\t"
+		"fstpl %[s2]"
+		: [s1] "=m"(s1), [s2] "=m"(s2), [x] "+r"(x), [n] "+r"(n)
 		:
-		: "cc", "memory");
-	return sum;
+		: "eax", "cc", "memory");
+	return s1 + s2;
 }
 
 // The extremes' loop: fcom sets C0 for "less" and C3 C2 C0 for
@@ -121,7 +141,7 @@ double now_ns()
 
 using stat_fn = void(__stdcall *)(double *, const float *, const std::int32_t *);
 
-enum class floor_kind { none, float_chain, double_chain, min, max };
+enum class floor_kind { none, float_chain, two_sums, min, max };
 
 struct timed {
 	const char *name;
@@ -147,7 +167,7 @@ double sample(timed &t, const float *x, std::int32_t n, int calls)
 		for (int i = 0; i < calls; i++) {
 			switch (t.floor) {
 			case floor_kind::float_chain: float_sink = x87_float_chain(x, n); break;
-			case floor_kind::double_chain: double_sink = x87_double_chain(x, n); break;
+			case floor_kind::two_sums: double_sink = x87_two_sums(x, n); break;
 			case floor_kind::min: x87_min_floor(&extreme, x, n); double_sink = extreme; break;
 			case floor_kind::max: x87_max_floor(&extreme, x, n); double_sink = extreme; break;
 			case floor_kind::none: break;
@@ -174,13 +194,13 @@ int main(int argc, char **argv)
 	};
 	timed all[] = {
 		{"x87 float chain", nullptr, floor_kind::float_chain, {}},
-		{"x87 double chain", nullptr, floor_kind::double_chain, {}},
+		{"x87 two sums", nullptr, floor_kind::two_sums, {}},
 		{"x87 min floor", nullptr, floor_kind::min, {}},
 		{"x87 max floor", nullptr, floor_kind::max, {}},
 		{"AVERAGE", stat("AVERAGE"), floor_kind::float_chain, {}},
 		{"MIN", stat("MIN"), floor_kind::min, {}},
 		{"MAX", stat("MAX"), floor_kind::max, {}},
-		{"STDEV", stat("STDEV"), floor_kind::double_chain, {}},
+		{"STDEV", stat("STDEV"), floor_kind::two_sums, {}},
 	};
 	const int timed_count = sizeof all / sizeof all[0];
 	for (timed &t : all)

@@ -37,14 +37,19 @@ namespace tavro {
 //   double mul(double a, double b)     a * b
 //   double div(double a, double b)     a / b
 //   double sqrt(double x)              the square root of x
+// and, below, the widening of outcomes and the square of a widened one,
+// unless the target's header does those its own way
+// (TAVRO_ARITH_WIDENS_BY_LOADING).
 using arith::add;
 using arith::div;
 using arith::mul;
 using arith::sqrt;
 using arith::sub;
 
-// x as binary64, exactly, whatever the caller's settings (on x87 loading
-// a float is exact and nothing treats denormals as zero). A host that runs
+#if !defined(TAVRO_ARITH_WIDENS_BY_LOADING)
+namespace arith {
+
+// x as binary64, exactly, whatever the caller's settings. A host that runs
 // with denormals-are-zero (MXCSR's DAZ, set by -Ofast startup code) would
 // have the conversion instruction read a subnormal float as zero, so floats
 // with a zero exponent field are widened from their bits: the 23-bit
@@ -74,6 +79,20 @@ inline double convert(float x) noexcept
 {
 	return static_cast<double>(x);
 }
+
+// x * x, exact for a widened outcome.
+inline double square(double x) noexcept
+{
+	return mul(x, x);
+}
+
+} // namespace arith
+#endif
+
+using arith::conversion_is_exact;
+using arith::convert;
+using arith::square;
+using arith::widen;
 
 } // namespace tavro
 

@@ -3,7 +3,7 @@
 
 namespace {
 
-template <double (*widen)(float)>
+template <auto widen>
 void running_min(double *result, const float *outcomes, std::int32_t n) noexcept
 {
 	// Element 0 is read whatever the count; the running minimum lives in *result.

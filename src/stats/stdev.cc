@@ -4,15 +4,15 @@
 
 namespace {
 
-template <double (*widen)(float)>
+template <auto widen>
 double variance_term(const float *outcomes, std::int32_t n) noexcept
 {
 	// One pass of raw sums in double; x*x of a widened float is exact.
 	double s1 = 0.0, s2 = 0.0;
 	for (std::int32_t i = 0; i < n; i++) {
-		const double x = widen(outcomes[i]);
+		const auto x = widen(outcomes[i]);
 		s1 = tavro::add(s1, x);
-		s2 = tavro::add(s2, tavro::mul(x, x));
+		s2 = tavro::add(s2, tavro::square(x));
 	}
 
 	// The textbook numerator, its cancellation included; never fused.

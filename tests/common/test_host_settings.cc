@@ -294,32 +294,31 @@ TEST(HostSettings, X87PrecisionOfTheHost)
 	}
 }
 
-// Under 64-bit precision (0x037F, what MinGW's start-up code leaves on a
-// host's main thread) a running sum held in a register would keep bits that
-// a binary64 store drops: STDEV of 1 and seven times 2^-54. Rounded to
-// binary64 after each addition the sum stays 1, each 2^-54 being below half
-// a unit, and the deviation is the default's, sqrt(7/56) rounded; held in
-// 64 bits the sum would be 1 + 7 * 2^-54, stored as 1 + 2^-51, and the
-// deviation one bit lower. (At 24 bits the steps round to 24 bits first.)
-TEST(HostSettings, X87PrecisionOfTheHostRoundsEachSumToBinary64)
+// At 64 bits the x87 DLL still rounds each of STDEV's sums to binary64
+// after every addition, not only at the end. 1 and 511 times 2^-54: each
+// addition to 1 is exact at 64 bits and rounded back to 1 by binary64, as
+// by the default's single rounding, so both sums are 1, the variance
+// 2^-9 and the deviation 2^-5 sqrt(2). Sums carried at 64 bits would reach
+// 1 + 511 * 2^-54 instead. At 24 bits the additions round to 1 too, and the
+// root is cut to 24 bits.
+TEST(HostSettings, X87PrecisionStillRoundsEverySum)
 {
-	std::vector<uint32_t> patterns(8, 0x24800000u); // 2^-54
-	patterns[0] = 0x3F800000u;
-	std::vector<float> outcomes(patterns.size());
-	std::memcpy(outcomes.data(), patterns.data(), outcomes.size() * sizeof(float));
-	const uint64_t rounded = 0x3FD6A09E667F3BCDull; // sqrt(1/8)
-	ASSERT_EQ(hex64(model_stat(TAVRO_STDEV, patterns.data(), 8).bits), hex64(rounded));
+	std::vector<float> outcomes(512, 0x1p-54f);
+	outcomes[0] = 1.0f;
+	const uint64_t deviation = 0x3FA6A09E667F3BCDull; // 2^-5 sqrt(2)
 	const uint32_t mxcsr = fp_mxcsr();
 	struct {
 		uint16_t x87;
 		uint64_t sse2, x87_dll;
 	} const precisions[] = {
-		{uint16_t(FP_WINDOWS_X87), rounded, rounded},
-		{uint16_t(FP_WINDOWS_X87 | 0x0300), rounded, rounded},
-		{uint16_t(FP_WINDOWS_X87 & ~0x0300), rounded, 0x3FD6A09E60000000ull},
+		{uint16_t(FP_WINDOWS_X87), deviation, deviation},
+		{uint16_t(FP_WINDOWS_X87 | 0x0300), deviation, deviation},
+		{uint16_t(FP_WINDOWS_X87 & ~0x0300), deviation, 0x3FA6A09E60000000ull},
 	};
+	ASSERT_EQ(hex64(model_stat(TAVRO_STDEV, reinterpret_cast<const uint32_t *>(outcomes.data()), 512).bits),
+	          hex64(deviation));
 	for (const auto &p : precisions) {
-		settings_call r = call_with(mxcsr, p.x87, TAVRO_STDEV, outcomes.data(), 8);
+		settings_call r = call_with(mxcsr, p.x87, TAVRO_STDEV, outcomes.data(), 512);
 #ifdef TAVRO_TEST_X87_DLL
 		EXPECT_EQ(hex64(r.bits), hex64(p.x87_dll)) << "x87 control word " << std::hex << p.x87;
 #else
