@@ -5,7 +5,8 @@
 //    a sum keeps the first NaN that entered it;
 //  - in a difference a - b of two NaNs, a's NaN survives;
 //  - a NaN is only ever quieted, never otherwise changed, and an invalid
-//    operation gives the processor's default NaN.
+//    operation gives x86's default NaN, 0xFFC00000 (0xFFF8000000000000),
+//    whose set sign makes its square root a domain error.
 //
 // Compilers treat a + b and b + a as the same operation and pick either
 // order, and which NaN survives depends on that order, so each target
@@ -37,7 +38,9 @@ namespace tavro {
 //   double mul(double a, double b)     a * b
 //   double div(double a, double b)     a / b
 //   double sqrt(double x)              the square root of x
+//   double convert(float x)            x as binary64, under the caller's settings
 using arith::add;
+using arith::convert;
 using arith::div;
 using arith::mul;
 using arith::sqrt;
@@ -57,7 +60,7 @@ inline double widen(float x) noexcept
 		const double magnitude = static_cast<double>(static_cast<std::int32_t>(bits & 0x007FFFFFu)) * 0x1p-149;
 		return bits >> 31 ? -magnitude : magnitude;
 	}
-	return static_cast<double>(x);
+	return convert(x);
 }
 
 // Whether the plain conversion widens exactly under the caller's settings,
@@ -68,11 +71,6 @@ inline bool conversion_is_exact() noexcept
 {
 	volatile float tiny = 0x1p-149f;
 	return static_cast<double>(tiny) != 0.0;
-}
-
-inline double convert(float x) noexcept
-{
-	return static_cast<double>(x);
 }
 
 } // namespace tavro

@@ -102,6 +102,12 @@ inline double sqrt(double x) noexcept
 	return r;
 }
 
+// Loading a float is exact, a NaN only quieted.
+inline double convert(float x) noexcept
+{
+	return static_cast<double>(x);
+}
+
 #undef TAVRO_X87_STEP
 
 } // namespace tavro::arith
