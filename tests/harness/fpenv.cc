@@ -20,9 +20,37 @@ constexpr std::array<mode, 4> modes = {{
 
 } // namespace
 
+uint32_t fp_read_arm_control()
+{
+#if defined(__aarch64__)
+	uint64_t value;
+	__asm__ volatile("mrs %0, fpcr" : "=r"(value));
+	return static_cast<uint32_t>(value);
+#elif defined(__arm__)
+	uint32_t value;
+	__asm__ volatile("vmrs %0, fpscr" : "=r"(value));
+	return value & ~0xF000009Fu;
+#else
+	return 0;
+#endif
+}
+
+void fp_write_arm_control([[maybe_unused]] uint32_t value)
+{
+#if defined(__aarch64__)
+	const uint64_t wide = value;
+	__asm__ volatile("msr fpcr, %0" : : "r"(wide));
+#elif defined(__arm__)
+	uint32_t flags;
+	__asm__ volatile("vmrs %0, fpscr" : "=r"(flags));
+	const uint32_t whole = (value & ~0xF000009Fu) | (flags & 0xF000009Fu);
+	__asm__ volatile("vmsr fpscr, %0" : : "r"(whole));
+#endif
+}
+
 fp_controls fp_read()
 {
-	fp_controls c = {std::fegetround(), 0, 0};
+	fp_controls c = {std::fegetround(), 0, 0, fp_read_arm_control()};
 #if defined(__i386__) || defined(__x86_64__)
 	__asm__ volatile("fnstcw %0" : "=m"(c.x87));
 	__asm__ volatile("stmxcsr %0" : "=m"(c.mxcsr));
@@ -33,7 +61,7 @@ fp_controls fp_read()
 
 bool fp_equal(fp_controls a, fp_controls b)
 {
-	return a.round == b.round && a.x87 == b.x87 && a.mxcsr == b.mxcsr;
+	return a.round == b.round && a.x87 == b.x87 && a.mxcsr == b.mxcsr && a.fpcr == b.fpcr;
 }
 
 int fp_set_round(fp_round mode)
@@ -44,6 +72,11 @@ int fp_set_round(fp_round mode)
 	fp_controls c = fp_read();
 #if defined(__i386__) || defined(__x86_64__)
 	if (((c.x87 >> 10) & 3u) != m.rc || ((c.mxcsr >> 13) & 3u) != m.rc)
+		return -1;
+#elif defined(__aarch64__) || defined(__arm__)
+	// RMode: nearest, upward, downward, toward zero.
+	constexpr unsigned rmode[] = {0, 3, 1, 2};
+	if (((c.fpcr >> 22) & 3u) != rmode[mode])
 		return -1;
 #endif
 	return c.round == m.fe ? 0 : -1;
