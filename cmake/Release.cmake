@@ -8,7 +8,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/tavro32.h DESTINATION include)
 # Every archive: the licence, and a sample its README's first command reads.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/samples/outcomes.txt DESTINATION .)
-install(TARGETS tavro-summary RUNTIME DESTINATION bin)
+if(TARGET tavro-summary)
+  install(TARGETS tavro-summary RUNTIME DESTINATION bin)
+endif()
 
 # The x87 DLL for processors without SSE2, built and tested in its own
 # tree (the win32-x87 preset), ships in the 32-bit archive as
@@ -18,7 +20,15 @@ set(TAVRO_I586_DLL "" CACHE FILEPATH "The x87 DLL to ship as bin/i586/tavro32.dl
 if(WIN32)
   # The two zips are laid out alike, with one README.txt written for both
   # (README-win32.txt.in) from what differs.
-  if(TAVRO_WIN64)
+  if(TAVRO_WINARM64)
+    set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-winarm64)
+    set(TAVRO_README_BITS 64)
+    set(TAVRO_README_TRIPLET aarch64-w64-mingw32)
+    set(TAVRO_README_MACHINE ARM64)
+    set(TAVRO_README_CONVENTION "in the ARM64 calling convention, for native ARM64 hosts only")
+    set(TAVRO_README_DEF "names and ordinals")
+    set(TAVRO_README_OTHER "x64 hosts (emulated on Windows on ARM) and ARM64EC hosts need tavro32-${PROJECT_VERSION}-win64.zip, 32-bit hosts tavro32-${PROJECT_VERSION}-win32.zip")
+  elseif(TAVRO_WIN64)
     set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
     set(TAVRO_README_BITS 64)
     set(TAVRO_README_TRIPLET x86_64-w64-mingw32)
@@ -88,11 +98,14 @@ add_custom_target(release
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/release
   COMMAND ${TAVRO_PACK_RELEASE} --out ${PROJECT_BINARY_DIR}/release
   USES_TERMINAL VERBATIM)
-add_dependencies(release tavro32 tavro-summary)
+add_dependencies(release tavro32)
+if(TARGET tavro-summary)
+  add_dependencies(release tavro-summary)
+endif()
 if(TARGET tavro-conform)
   add_dependencies(release tavro-conform)
 endif()
 
-if(BUILD_TESTING)
+if(BUILD_TESTING AND NOT TAVRO_WINARM64)
   add_subdirectory(tests/release)
 endif()
