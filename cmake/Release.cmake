@@ -20,14 +20,12 @@ set(TAVRO_I586_DLL "" CACHE FILEPATH "The x87 DLL to ship as bin/i586/tavro32.dl
 if(WIN32)
   # The two zips are laid out alike, with one README.txt written for both
   # (README-win32.txt.in) from what differs.
+  # The ARM64 zip has a README of its own (README-winarm64.txt.in): no tools,
+  # and which DLL each kind of host on Windows on ARM needs.
+  set(readme README-win32.txt.in)
   if(TAVRO_WINARM64)
     set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-winarm64)
-    set(TAVRO_README_BITS 64)
-    set(TAVRO_README_TRIPLET aarch64-w64-mingw32)
-    set(TAVRO_README_MACHINE ARM64)
-    set(TAVRO_README_CONVENTION "in the ARM64 calling convention, for native ARM64 hosts only")
-    set(TAVRO_README_DEF "names and ordinals")
-    set(TAVRO_README_OTHER "x64 hosts (emulated on Windows on ARM) and ARM64EC hosts need tavro32-${PROJECT_VERSION}-win64.zip, 32-bit hosts tavro32-${PROJECT_VERSION}-win32.zip")
+    set(readme README-winarm64.txt.in)
   elseif(TAVRO_WIN64)
     set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
     set(TAVRO_README_BITS 64)
@@ -61,7 +59,7 @@ if(WIN32)
   if(TARGET tavro-conform)
     install(TARGETS tavro-conform RUNTIME DESTINATION bin)
   endif()
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/release/README-win32.txt.in
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/release/${readme}
     ${PROJECT_BINARY_DIR}/release-files/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/release-files/README.txt DESTINATION .)
 else()
