@@ -30,6 +30,8 @@ build: deps
 	cmake --build --preset linux-aarch64
 	cmake --preset linux-armhf
 	cmake --build --preset linux-armhf
+	cmake --preset winarm64
+	cmake --build --preset winarm64
 
 demo: build
 	@$(XVFB) scripts/demo
@@ -41,7 +43,8 @@ demo: build
 # and fuzzing variants of the native one build and run beside them
 # (scripts/test-variants): the Windows suites mostly wait on Wine, the
 # variants mostly compile. Their report follows the variants'. The ARM
-# suites (Linux on aarch64 and armhf under qemu-user, scripts/test-arm) run
+# suites (Linux on aarch64 and armhf under qemu-user, scripts/test-arm,
+# and the ARM64 DLL's under Debian's arm64 Wine through qemu-aarch64) run
 # beside them too, and report last. Last, the README's examples are run
 # and their output compared (scripts/check-readme).
 test: build
