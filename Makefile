@@ -45,14 +45,15 @@ demo: build
 # variants mostly compile. Their report follows the variants'. The ARM
 # suites (Linux on aarch64 and armhf under qemu-user, scripts/test-arm,
 # and the ARM64 DLL's under Debian's arm64 Wine through qemu-aarch64) run
-# beside them too, and report last. Last, the README's examples are run
+# beside them too, at the lowest priority (they mostly keep a core busy
+# with qemu, the Windows suites mostly wait on Wine), and report last. Last, the README's examples are run
 # and their output compared (scripts/check-readme).
 test: build
 	@status=0; \
 	ctest --preset native -j $(JOBS) || status=1; \
 	windows_log=$$(mktemp); arm_log=$$(mktemp); \
 	$(XVFB) scripts/test-windows >"$$windows_log" 2>&1 & windows=$$!; \
-	JOBS=$(JOBS) scripts/test-arm >"$$arm_log" 2>&1 & arm=$$!; \
+	JOBS=$(JOBS) nice -n 19 scripts/test-arm >"$$arm_log" 2>&1 & arm=$$!; \
 	JOBS=$(JOBS) scripts/test-variants || status=1; \
 	wait $$windows || status=1; \
 	cat "$$windows_log"; rm -f "$$windows_log"; \
