@@ -46,8 +46,9 @@ demo: build
 # suites (Linux on aarch64 and armhf under qemu-user, scripts/test-arm,
 # and the ARM64 DLL's under Debian's arm64 Wine through qemu-aarch64) run
 # beside them too, at the lowest priority (they mostly keep a core busy
-# with qemu, the Windows suites mostly wait on Wine), and report last. Last, the README's examples are run
-# and their output compared (scripts/check-readme).
+# with qemu, the Windows suites mostly wait on Wine), and report last.
+# Last, the README's examples are run and their output compared
+# (scripts/check-readme).
 test: build
 	@status=0; \
 	ctest --preset native -j $(JOBS) || status=1; \
