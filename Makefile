@@ -26,6 +26,12 @@ build: deps
 	cmake --build --preset win32
 	cmake --preset win64
 	cmake --build --preset win64
+	cmake --preset linux-aarch64
+	cmake --build --preset linux-aarch64
+	cmake --preset linux-armhf
+	cmake --build --preset linux-armhf
+	cmake --preset winarm64
+	cmake --build --preset winarm64
 
 demo: build
 	@$(XVFB) scripts/demo
@@ -36,16 +42,24 @@ demo: build
 # virtual display, with real message boxes, while the sanitizer, compiler
 # and fuzzing variants of the native one build and run beside them
 # (scripts/test-variants): the Windows suites mostly wait on Wine, the
-# variants mostly compile. Their report follows the variants'. Last, the
-# README's examples are run and their output compared (scripts/check-readme).
+# variants mostly compile. Their report follows the variants'. The ARM
+# suites (Linux on aarch64 and armhf under qemu-user, scripts/test-arm,
+# and the ARM64 DLL's under Debian's arm64 Wine through qemu-aarch64) run
+# beside them too, at the lowest priority (they mostly keep a core busy
+# with qemu, the Windows suites mostly wait on Wine), and report last.
+# Last, the README's examples are run and their output compared
+# (scripts/check-readme).
 test: build
 	@status=0; \
 	ctest --preset native -j $(JOBS) || status=1; \
-	windows_log=$$(mktemp); \
+	windows_log=$$(mktemp); arm_log=$$(mktemp); \
 	$(XVFB) scripts/test-windows >"$$windows_log" 2>&1 & windows=$$!; \
+	JOBS=$(JOBS) nice -n 19 scripts/test-arm >"$$arm_log" 2>&1 & arm=$$!; \
 	JOBS=$(JOBS) scripts/test-variants || status=1; \
 	wait $$windows || status=1; \
 	cat "$$windows_log"; rm -f "$$windows_log"; \
+	wait $$arm || status=1; \
+	cat "$$arm_log"; rm -f "$$arm_log"; \
 	/usr/bin/python3 scripts/check-readme || status=1; \
 	exit $$status
 

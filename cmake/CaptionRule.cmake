@@ -5,7 +5,7 @@
 # is /proc/self/exe natively (links resolved) and the Z: drive's path under
 # Wine, so the caption depends on where the tree is: a long path is cut.
 function(tavro_expected_caption var file_name)
-  if(CMAKE_CROSSCOMPILING)
+  if(WIN32)
     string(REPLACE "/" "\\" path "Z:${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${file_name}")
   else()
     file(REAL_PATH "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" dir)

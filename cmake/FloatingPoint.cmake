@@ -13,9 +13,13 @@ foreach(language IN ITEMS CXX C)
 endforeach()
 
 add_library(tavro_fp INTERFACE)
+set(tavro_windows_x86 OFF)
+if(WIN32 AND NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "ARM64")
+  set(tavro_windows_x86 ON)
+endif()
 target_compile_options(tavro_fp INTERFACE
   -ffp-contract=off
-  $<$<BOOL:${WIN32}>:-msse2 -mfpmath=sse>)
+  $<$<BOOL:${tavro_windows_x86}>:-msse2 -mfpmath=sse>)
 
 # The flags the library itself is built with. The default 32-bit Windows
 # DLL takes tavro_fp's SSE2. TAVRO_X87 (the win32-x87 preset) builds it for

@@ -11,16 +11,20 @@
 #
 #   tavro_add_gtest(TARGET [ELSEWHERE PATTERN...])
 #
-# The cross builds' tests run under Wine (CMAKE_CROSSCOMPILING_EMULATOR);
-# native ones in a session of their own, without a controlling terminal,
-# so that no error box can wait for Enter. ELSEWHERE
+# The Windows builds' tests run under Wine (CMAKE_CROSSCOMPILING_EMULATOR);
+# Linux ones in a session of their own, without a controlling terminal,
+# so that no error box can wait for Enter, the ARM builds' under qemu-user
+# (the emulator again) and, like Wine's, one process per suite. ELSEWHERE
 # names, as GoogleTest patterns, tests that only make sense in another
 # process set up for them (a copy of the program under another name, in
 # another folder) and run there; they are not registered on their own.
 function(tavro_add_gtest target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ELSEWHERE")
-  if(CMAKE_CROSSCOMPILING)
+  if(WIN32)
     set(launcher ${CMAKE_CROSSCOMPILING_EMULATOR})
+    set(per suite)
+  elseif(CMAKE_CROSSCOMPILING)
+    set(launcher setsid --wait ${CMAKE_CROSSCOMPILING_EMULATOR})
     set(per suite)
   else()
     set(launcher setsid --wait)

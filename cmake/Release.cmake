@@ -8,7 +8,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/tavro32.h DESTINATION include)
 # Every archive: the licence, and a sample its README's first command reads.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/samples/outcomes.txt DESTINATION .)
-install(TARGETS tavro-summary RUNTIME DESTINATION bin)
+if(TARGET tavro-summary)
+  install(TARGETS tavro-summary RUNTIME DESTINATION bin)
+endif()
 
 # The x87 DLL for processors without SSE2, built and tested in its own
 # tree (the win32-x87 preset), ships in the 32-bit archive as
@@ -18,7 +20,13 @@ set(TAVRO_I586_DLL "" CACHE FILEPATH "The x87 DLL to ship as bin/i586/tavro32.dl
 if(WIN32)
   # The two zips are laid out alike, with one README.txt written for both
   # (README-win32.txt.in) from what differs.
-  if(TAVRO_WIN64)
+  # The ARM64 zip has a README of its own (README-winarm64.txt.in): no tools,
+  # and which DLL each kind of host on Windows on ARM needs.
+  set(readme README-win32.txt.in)
+  if(TAVRO_WINARM64)
+    set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-winarm64)
+    set(readme README-winarm64.txt.in)
+  elseif(TAVRO_WIN64)
     set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
     set(TAVRO_README_BITS 64)
     set(TAVRO_README_TRIPLET x86_64-w64-mingw32)
@@ -80,7 +88,7 @@ The same lines serve bin\i586\tavro32.dll, which has the same exports.
   if(TARGET tavro-conform)
     install(TARGETS tavro-conform RUNTIME DESTINATION bin)
   endif()
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/release/README-win32.txt.in
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/release/${readme}
     ${PROJECT_BINARY_DIR}/release-files/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/release-files/README.txt DESTINATION .)
 else()
@@ -121,7 +129,10 @@ add_custom_target(release
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/release
   COMMAND ${TAVRO_PACK_RELEASE} --out ${PROJECT_BINARY_DIR}/release
   USES_TERMINAL VERBATIM)
-add_dependencies(release tavro32 tavro-summary)
+add_dependencies(release tavro32)
+if(TARGET tavro-summary)
+  add_dependencies(release tavro-summary)
+endif()
 if(TARGET tavro-conform)
   add_dependencies(release tavro-conform)
 endif()

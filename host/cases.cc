@@ -88,6 +88,7 @@ constexpr tavro_case tavro_cases[] = {
 	{"mean of -NaN B, +NaN A keeps B",      TAVRO_AVERAGE, 2,     2,     list(F_NAN_B, F_NAN_A), D_NAN_B, 0},
 	{"mean quiets a signalling NaN",        TAVRO_AVERAGE, 2,     2,     list(F_ONE, F_SNAN),  D_SNAN, 0},
 	{"mean keeps a -sNaN, quieted, over A", TAVRO_AVERAGE, 2,     2,     list(F_NEG_SNAN, F_NAN_A), D_NEG_SNAN, 0},
+	{"mean keeps A over a later sNaN",      TAVRO_AVERAGE, 2,     2,     list(F_NAN_A, F_SNAN), D_NAN_A, 0},
 	/* inf + -inf makes the sum the default NaN, which then beats A. */
 	{"mean of +inf, -inf, +NaN A is the default NaN", TAVRO_AVERAGE, 3, 3,     list(F_INF, F_NEG_INF, F_NAN_A), D_DEFAULT_NAN, 0},
 	{"mean of +inf, +inf is +inf",          TAVRO_AVERAGE, 2,     2,     filled(F_INF),        D_INF, 0},

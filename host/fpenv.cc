@@ -67,14 +67,42 @@ void fp_reset_x87()
 #endif
 }
 
+uint32_t fp_read_arm_control()
+{
+#if defined(__aarch64__)
+	uint64_t value;
+	__asm__ volatile("mrs %0, fpcr" : "=r"(value));
+	return static_cast<uint32_t>(value);
+#elif defined(__arm__)
+	uint32_t value;
+	__asm__ volatile("vmrs %0, fpscr" : "=r"(value));
+	return value & ~0xF000009Fu;
+#else
+	return 0;
+#endif
+}
+
+void fp_write_arm_control([[maybe_unused]] uint32_t value)
+{
+#if defined(__aarch64__)
+	const uint64_t wide = value;
+	__asm__ volatile("msr fpcr, %0" : : "r"(wide));
+#elif defined(__arm__)
+	uint32_t flags;
+	__asm__ volatile("vmrs %0, fpscr" : "=r"(flags));
+	const uint32_t whole = (value & ~0xF000009Fu) | (flags & 0xF000009Fu);
+	__asm__ volatile("vmsr fpscr, %0" : : "r"(whole));
+#endif
+}
+
 fp_controls fp_read()
 {
-	return {std::fegetround(), fp_x87(), fp_mxcsr() & ~0x3Fu};
+	return {std::fegetround(), fp_x87(), fp_mxcsr() & ~0x3Fu, fp_read_arm_control()};
 }
 
 bool fp_equal(fp_controls a, fp_controls b)
 {
-	return a.round == b.round && a.x87 == b.x87 && a.mxcsr == b.mxcsr;
+	return a.round == b.round && a.x87 == b.x87 && a.mxcsr == b.mxcsr && a.fpcr == b.fpcr;
 }
 
 bool fp_set_round(fp_round mode)
@@ -90,6 +118,11 @@ bool fp_set_round(fp_round mode)
 	if (((c.mxcsr >> 13) & 3u) != m.rc)
 		return false;
 #endif
+#elif defined(__aarch64__) || defined(__arm__)
+	// FPCR.RMode for each fp_round: nearest 0, toward zero 3, upward 1, downward 2.
+	constexpr unsigned rmode[] = {0, 3, 1, 2};
+	if (((c.fpcr >> 22) & 3u) != rmode[mode])
+		return false;
 #endif
 	return c.round == m.fe;
 }

@@ -2,8 +2,10 @@
  * The caller's floating-point control settings, read and set the way a
  * host may have them: the rounding mode in both x87 and SSE, and the two
  * control registers read and set whole, so that a call that changes any
- * control bit is seen and a host's own settings can be made for a call.
- * Off x86 the registers read as 0 and setting them does nothing.
+ * control bit is seen and a host's own settings can be made for a call;
+ * on ARM the one control register, FPCR (FPSCR on 32-bit ARM), likewise.
+ * Where a register does not exist it reads as 0 and setting it does
+ * nothing.
  */
 #ifndef TAVRO_FPENV_H
 #define TAVRO_FPENV_H
@@ -16,7 +18,14 @@ struct fp_controls {
 	int round;      /* fegetround() */
 	uint16_t x87;   /* the x87 control word */
 	uint32_t mxcsr; /* MXCSR without its exception flags */
+	uint32_t fpcr;  /* ARM: FPCR, or FPSCR without its condition and exception flags */
 };
+
+/* ARM's control register as a host sets it: FPCR on AArch64, FPSCR on
+   32-bit ARM, which keep the rounding mode (bits 22-23), flush-to-zero
+   (24) and default-NaN mode (25) in the same places. */
+uint32_t fp_read_arm_control();
+void fp_write_arm_control(uint32_t value);
 
 fp_controls fp_read();
 bool fp_equal(fp_controls a, fp_controls b);

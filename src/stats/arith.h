@@ -5,7 +5,8 @@
 //    a sum keeps the first NaN that entered it;
 //  - in a difference a - b of two NaNs, a's NaN survives;
 //  - a NaN is only ever quieted, never otherwise changed, and an invalid
-//    operation gives the processor's default NaN.
+//    operation gives x86's default NaN, 0xFFC00000 (0xFFF8000000000000),
+//    whose set sign makes its square root a domain error.
 //
 // Compilers treat a + b and b + a as the same operation and pick either
 // order, and which NaN survives depends on that order, so each target
@@ -37,10 +38,12 @@ namespace tavro {
 //   double mul(double a, double b)     a * b
 //   double div(double a, double b)     a / b
 //   double sqrt(double x)              the square root of x
+//   double convert(float x)            x as binary64, under the caller's settings
 // and, below, the widening of outcomes and the square of a widened one,
 // unless the target's header does those its own way
 // (TAVRO_ARITH_WIDENS_BY_LOADING).
 using arith::add;
+using arith::convert;
 using arith::div;
 using arith::mul;
 using arith::sqrt;
@@ -62,7 +65,7 @@ inline double widen(float x) noexcept
 		const double magnitude = static_cast<double>(static_cast<std::int32_t>(bits & 0x007FFFFFu)) * 0x1p-149;
 		return bits >> 31 ? -magnitude : magnitude;
 	}
-	return static_cast<double>(x);
+	return convert(x);
 }
 
 // Whether the plain conversion widens exactly under the caller's settings,
@@ -75,11 +78,6 @@ inline bool conversion_is_exact() noexcept
 	return static_cast<double>(tiny) != 0.0;
 }
 
-inline double convert(float x) noexcept
-{
-	return static_cast<double>(x);
-}
-
 // x * x, exact for a widened outcome.
 inline double square(double x) noexcept
 {
@@ -90,7 +88,6 @@ inline double square(double x) noexcept
 #endif
 
 using arith::conversion_is_exact;
-using arith::convert;
 using arith::square;
 using arith::widen;
 

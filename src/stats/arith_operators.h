@@ -26,6 +26,11 @@ inline double sqrt(double x) noexcept
 	return __builtin_sqrt(x);
 }
 
+inline double convert(float x) noexcept
+{
+	return static_cast<double>(x);
+}
+
 } // namespace tavro::arith
 
 #endif

@@ -14,5 +14,5 @@ extern "C" void TAVRO32_CALL AVERAGE(double *result, const float *outcomes, cons
 
 	// Divided in single precision too; 0/0 for a count of 0 is the default NaN.
 	const float mean = tavro::div(sum, static_cast<float>(n));
-	*result = static_cast<double>(mean);
+	*result = tavro::convert(mean);
 }
