@@ -19,8 +19,10 @@
 #define TAVRO_GLIBC_OLDEST "GLIBC_2.2.5"
 #elif defined(__aarch64__)
 #define TAVRO_GLIBC_OLDEST "GLIBC_2.17"
+#elif defined(__arm__) && defined(__ARM_EABI__)
+#define TAVRO_GLIBC_OLDEST "GLIBC_2.4"
 #else
-#error "the glibc floor names the oldest symbol versions of x86-64 and aarch64 only"
+#error "the glibc floor names the oldest symbol versions of x86-64, aarch64 and 32-bit ARM (EABI) only"
 #endif
 
 #define TAVRO_OLDEST(name) __asm__(".symver tavro_oldest_" #name ", " #name "@" TAVRO_GLIBC_OLDEST)
