@@ -68,7 +68,7 @@ dist: build
 	@scripts/make-dist
 
 # Timings, not tests: nothing asserts a speed (docs/performance.md; the
-# Python package against numpy: docs/performance-python.md, run without
+# Python package against numpy: docs/performance.md, run without
 # the OpenBLAS settings this machine's environment may carry).
 bench: deps
 	cmake --preset bench
