@@ -54,7 +54,7 @@ test: build
 	ctest --preset native -j $(JOBS) || status=1; \
 	windows_log=$$(mktemp); arm_log=$$(mktemp); \
 	$(XVFB) scripts/test-windows >"$$windows_log" 2>&1 & windows=$$!; \
-	JOBS=$(JOBS) nice -n 19 scripts/test-arm >"$$arm_log" 2>&1 & arm=$$!; \
+	JOBS=$(JOBS) nice -n 19 $(XVFB) scripts/test-arm >"$$arm_log" 2>&1 & arm=$$!; \
 	JOBS=$(JOBS) scripts/test-variants || status=1; \
 	wait $$windows || status=1; \
 	cat "$$windows_log"; rm -f "$$windows_log"; \

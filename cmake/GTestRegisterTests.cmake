@@ -98,9 +98,15 @@ foreach(suite IN LISTS suites)
   foreach(entry IN LISTS entries)
     add_test("${tavro_gtest_target}.${entry}"
       ${tavro_gtest_launcher} "${tavro_gtest_program}" "--gtest_filter=${filter_${entry}}")
-    # A filter that matches nothing must not pass as a green run; a test
-    # that skips itself shows as skipped.
+    # A filter that matches nothing must not pass as a green run. A test
+    # that skips itself shows as skipped where it is an entry of its own;
+    # in a suite's entry it does not, since CTest would then call the
+    # whole entry skipped, a failing test of the same suite included.
     set_tests_properties("${tavro_gtest_target}.${entry}" PROPERTIES TIMEOUT 300
-      FAIL_REGULAR_EXPRESSION "Running 0 tests" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] 1 test, listed below")
+      FAIL_REGULAR_EXPRESSION "Running 0 tests")
+    if(tavro_gtest_per STREQUAL "test")
+      set_tests_properties("${tavro_gtest_target}.${entry}" PROPERTIES
+        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] 1 test, listed below")
+    endif()
   endforeach()
 endforeach()

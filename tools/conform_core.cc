@@ -84,14 +84,27 @@ caller::caller(totals &run) : run_(run)
 {
 	InitializeCriticalSection(&lock_);
 	active = this;
-	CloseHandle(CreateThread(nullptr, 0, watchdog, this, 0, nullptr));
+	stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+	watchdog_ = CreateThread(nullptr, 0, watchdog, this, 0, nullptr);
+}
+
+// The watchdog reads this object: it is stopped, and waited for, before
+// the object goes.
+caller::~caller()
+{
+	SetEvent(stop_);
+	WaitForSingleObject(watchdog_, INFINITE);
+	CloseHandle(watchdog_);
+	CloseHandle(stop_);
+	DeleteCriticalSection(&lock_);
+	if (active == this)
+		active = nullptr;
 }
 
 DWORD WINAPI caller::watchdog(void *self)
 {
 	caller &c = *static_cast<caller *>(self);
-	for (;;) {
-		Sleep(500);
+	while (WaitForSingleObject(c.stop_, 500) == WAIT_TIMEOUT) {
 		EnterCriticalSection(&c.lock_);
 		if (c.in_call_ && GetTickCount() - c.started_ > c.timeout_ms_) {
 			std::printf("    FAIL %s: the call did not return within %lu seconds\n", c.name_.c_str(),
@@ -102,6 +115,7 @@ DWORD WINAPI caller::watchdog(void *self)
 		}
 		LeaveCriticalSection(&c.lock_);
 	}
+	return 0;
 }
 
 void caller::begins(const std::string &what)

@@ -105,6 +105,7 @@ std::string fault_text(const probe_result &r);
 class caller {
 public:
 	explicit caller(totals &run);
+	~caller();
 	caller(const caller &) = delete;
 	caller &operator=(const caller &) = delete;
 
@@ -150,6 +151,8 @@ private:
 
 	totals &run_;
 	DWORD timeout_ms_ = 30000;
+	HANDLE stop_ = nullptr;     // set when the caller goes: the watchdog ends
+	HANDLE watchdog_ = nullptr; // the watchdog's thread
 	CRITICAL_SECTION lock_;
 	bool in_call_ = false;
 	DWORD started_ = 0;

@@ -153,8 +153,18 @@ struct running_host {
 	}
 };
 
+// The host's command line; a host built for another processor is started
+// through the emulator whose words TAVRO_BOX_HOST_EMULATOR's file holds.
 std::vector<char *> argv_of(std::vector<std::string> &args)
 {
+#ifdef TAVRO_BOX_HOST_EMULATOR
+	std::ifstream words(TAVRO_BOX_HOST_EMULATOR);
+	std::vector<std::string> emulator;
+	for (std::string word; std::getline(words, word);)
+		if (!word.empty())
+			emulator.push_back(word);
+	args.insert(args.begin(), emulator.begin(), emulator.end());
+#endif
 	std::vector<char *> argv;
 	for (auto &a : args)
 		argv.push_back(a.data());
@@ -173,7 +183,7 @@ void start_on_terminal(running_host &host, std::vector<std::string> args)
 	ASSERT_GE(host.pid, 0);
 	if (host.pid == 0) {
 		dup2(fds[1], 3);
-		execv(argv[0], argv.data());
+		execvp(argv[0], argv.data());
 		_exit(127);
 	}
 	close(fds[1]);
@@ -298,6 +308,11 @@ class StderrLine : public ::testing::TestWithParam<caption_case> {};
 TEST_P(StderrLine, IsTheCaptionAndTheMessage)
 {
 	const std::string kind = GetParam().name;
+#ifdef TAVRO_BOX_HOST_EMULATOR
+	// qemu-user answers /proc/self/exe itself, mounted /proc or not.
+	if (kind == "no_proc")
+		GTEST_SKIP() << "under an emulator that answers /proc/self/exe itself, /proc cannot be taken away";
+#endif
 	std::vector<std::string> args;
 	if (kind == "long") {
 		ASSERT_FALSE(long_host().path.empty());
