@@ -86,8 +86,9 @@ const bench &find(const std::vector<bench> &all, const std::string &name, int32_
 int main(int argc, char **argv)
 {
 	int repetitions = argc > 1 ? std::atoi(argv[1]) : 7;
+	const std::string path = tavro_default_library().value_or(TAVRO_LIBRARY_NAME);
 	tavro_api api;
-	if (std::string error = tavro_api_open(tavro_default_library().value_or(TAVRO_LIBRARY_NAME), api); !error.empty()) {
+	if (std::string error = tavro_api_open(path, api); !error.empty()) {
 		std::fprintf(stderr, "bench: %s\n", error.c_str());
 		return 3;
 	}
@@ -110,7 +111,7 @@ int main(int argc, char **argv)
 		for (bench &b : all)
 			b.ns.push_back(repetition(b, x.data()));
 
-	std::printf("%s, %d-bit, fastest of %d repetitions (median in brackets)\n\n", path, (int)(8 * sizeof(void *)),
+	std::printf("%s, %d-bit, fastest of %d repetitions (median in brackets)\n\n", path.c_str(), (int)(8 * sizeof(void *)),
 	            repetitions);
 	std::printf("| statistic    |    n | ns/call | ns/outcome | ratio to floor |\n");
 	std::printf("|--------------|-----:|--------:|-----------:|---------------:|\n");
