@@ -19,6 +19,7 @@
 #include "seeded.h"
 #include "run_case.h"
 #include "test_api.h"
+#include "widen_cases.h"
 
 namespace {
 
@@ -44,25 +45,6 @@ settings_call call_with(uint32_t mxcsr, uint16_t x87, int stat, const float *out
 	c.boxes = static_cast<int>(watch.finish().size());
 	return c;
 }
-
-struct widen_case {
-	const char *name;
-	int stat;
-	std::vector<uint32_t> outcomes;
-	uint64_t expect;
-};
-
-// Results that depend on widening subnormal outcomes exactly.
-const widen_case widen_cases[] = {
-	{"min of 2^-149, 2^-127", TAVRO_MIN, {0x00000001u, 0x00400000u}, 0x36A0000000000000ull},
-	{"max of -2^-149, -2^-127", TAVRO_MAX, {0x80000001u, 0x80400000u}, 0xB6A0000000000000ull},
-	{"min of the largest subnormal and 1", TAVRO_MIN, {0x3F800000u, 0x007FFFFFu}, 0x380FFFFFC0000000ull},
-	{"max of -1 and -2^-149", TAVRO_MAX, {0xBF800000u, 0x80000001u}, 0xB6A0000000000000ull},
-	{"max of +0 and -2^-149 keeps +0", TAVRO_MAX, {0x00000000u, 0x80000001u}, 0x0000000000000000ull},
-	{"min of -0 alone", TAVRO_MIN, {0x80000000u}, 0x8000000000000000ull},
-	// 2^-149 and 3 * 2^-149: variance 2^-297, deviation sqrt(2) * 2^-149.
-	{"stdev of 2^-149, 3 * 2^-149", TAVRO_STDEV, {0x00000001u, 0x00000003u}, 0x36A6A09E667F3BCDull},
-};
 
 TEST(HostSettings, DenormalsAreZeroLeaveMinMaxAndStdevExact)
 {

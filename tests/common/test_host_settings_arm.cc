@@ -18,6 +18,7 @@
 #include "model.h"
 #include "run_case.h"
 #include "test_api.h"
+#include "widen_cases.h"
 
 namespace {
 
@@ -82,22 +83,6 @@ void expect_the_table_under(uint32_t fpcr, bool with_average)
 		EXPECT_TRUE(r.unchanged) << c.name << settings_text(fpcr) << ": the call changed the control register";
 	}
 }
-
-// Results that depend on widening subnormal outcomes exactly.
-struct widen_case {
-	const char *name;
-	int stat;
-	std::vector<uint32_t> outcomes;
-	uint64_t expect;
-};
-const widen_case widen_cases[] = {
-	{"min of 2^-149, 2^-127", TAVRO_MIN, {0x00000001u, 0x00400000u}, 0x36A0000000000000ull},
-	{"max of -2^-149, -2^-127", TAVRO_MAX, {0x80000001u, 0x80400000u}, 0xB6A0000000000000ull},
-	{"min of the largest subnormal and 1", TAVRO_MIN, {0x3F800000u, 0x007FFFFFu}, 0x380FFFFFC0000000ull},
-	{"max of +0 and -2^-149 keeps +0", TAVRO_MAX, {0x00000000u, 0x80000001u}, 0x0000000000000000ull},
-	// 2^-149 and 3 * 2^-149: variance 2^-297, deviation sqrt(2) * 2^-149.
-	{"stdev of 2^-149, 3 * 2^-149", TAVRO_STDEV, {0x00000001u, 0x00000003u}, 0x36A6A09E667F3BCDull},
-};
 
 // Flush-to-zero makes the processor read a subnormal operand as zero,
 // conversions included; MIN, MAX and STDEV widen each outcome exactly

@@ -18,6 +18,15 @@ namespace {
 
 using tavro::hex32;
 
+// The outcomes read, as bit patterns.
+std::vector<std::uint32_t> bits_of(const std::vector<float> &outcomes)
+{
+	std::vector<std::uint32_t> bits;
+	for (float x : outcomes)
+		bits.push_back(std::bit_cast<std::uint32_t>(x));
+	return bits;
+}
+
 constexpr std::uint32_t NOT_A_NUMBER = 0xFFFFFFFFu; // no token reads as this pattern
 
 struct form {
@@ -166,10 +175,7 @@ TEST(Reader, LinesAndFields)
 		tavro::reading r = tavro::read_text(c.input);
 		if (!c.fault) {
 			ASSERT_FALSE(r.error) << tavro::describe(*r.error, "input");
-			std::vector<std::uint32_t> got;
-			for (float x : r.outcomes)
-				got.push_back(std::bit_cast<std::uint32_t>(x));
-			EXPECT_EQ(got, c.outcomes);
+			EXPECT_EQ(bits_of(r.outcomes), c.outcomes);
 			continue;
 		}
 		ASSERT_TRUE(r.error) << r.outcomes.size() << " outcomes read";
@@ -255,10 +261,7 @@ TEST(Reader, Tables)
 		tavro::reading r = tavro::read_text(c.input, c.layout);
 		if (!c.message) {
 			ASSERT_FALSE(r.error) << tavro::describe(*r.error, "d.csv");
-			std::vector<std::uint32_t> got;
-			for (float x : r.outcomes)
-				got.push_back(std::bit_cast<std::uint32_t>(x));
-			EXPECT_EQ(got, c.outcomes);
+			EXPECT_EQ(bits_of(r.outcomes), c.outcomes);
 			continue;
 		}
 		ASSERT_TRUE(r.error) << r.outcomes.size() << " outcomes read";
@@ -310,10 +313,7 @@ TEST(Reader, ByteOrderMarksAndUtf16)
 		SCOPED_TRACE(e.name);
 		tavro::reading r = tavro::read_text(e.bytes);
 		ASSERT_FALSE(r.error) << tavro::describe(*r.error, "input");
-		std::vector<std::uint32_t> got;
-		for (float x : r.outcomes)
-			got.push_back(std::bit_cast<std::uint32_t>(x));
-		EXPECT_EQ(got, (std::vector<std::uint32_t>{ONE, TWO, THREE}));
+		EXPECT_EQ(bits_of(r.outcomes), (std::vector<std::uint32_t>{ONE, TWO, THREE}));
 	}
 	// Errors name the line as in any text, and the field as read.
 	tavro::reading r = tavro::read_text(utf16_file(u"1\nx4", false));
