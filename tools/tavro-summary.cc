@@ -30,6 +30,7 @@
 #include "tavro32_contract.h"
 #ifdef _WIN32
 #include "dll_file.h"
+#include "pe.h"
 #endif
 #include "tavro32_version.h"
 #include "tavro_api.h"
@@ -317,7 +318,7 @@ std::string library_refusal(const std::string &library)
 	std::string problem = dll_file_problem(path);
 	if (!problem.empty())
 		return problem;
-	const int bits = dll_file_bits(path);
+	const int bits = pe_file_bits(path.c_str());
 	const int own_bits = static_cast<int>(sizeof(void *) * 8);
 	if (bits == own_bits)
 		return "";

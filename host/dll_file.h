@@ -9,11 +9,7 @@
 
 // "cannot load PATH: ..." when the file is missing, a folder, cannot be
 // read or is no Windows image; "" when it is a PE image, for the caller's
-// further checks and the loader.
+// further checks (pe_file_bits in pe.h tells its kind) and the loader.
 std::string dll_file_problem(const std::string &path);
-
-// 32 for an i386 image, 64 for an x64 one, -1 for another machine, 0 when
-// the file cannot be read or is no PE image.
-int dll_file_bits(const std::string &path);
 
 #endif
