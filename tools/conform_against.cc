@@ -26,7 +26,6 @@
 #include "cases.h"
 #include "fpenv.h"
 #include "conform_convention.h"
-#include "dll_file.h"
 #include "guarded.h"
 #include "pe.h"
 #include "read_file.h"
@@ -578,11 +577,7 @@ exit_status against_main(int argc, char **argv)
 	std::optional<file_identity> ids[2];
 	for (int i = 0; i < 2; i++) {
 		const dll &d = i ? candidate : reference;
-		if (const std::string problem = dll_file_problem(d.path); !problem.empty()) {
-			std::fprintf(stderr, "tavro-conform: %s\n", problem.c_str());
-			return BAD_LIBRARY;
-		}
-		if (exit_status refused = refuse_other_architecture(d.path.c_str()))
+		if (exit_status refused = refuse_library(d.path.c_str()))
 			return refused;
 		if (!(ids[i] = identity_of(d.path))) {
 			std::fprintf(stderr, "tavro-conform: cannot load %s: Windows error %lu\n", d.path.c_str(), GetLastError());

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "conform_convention.h"
+#include "dll_file.h"
 #include "fpenv.h"
 #include "pe.h"
 #include "tavro32_version.h"
@@ -216,8 +217,12 @@ std::string full_path(const char *path)
 	return n > 0 && n < sizeof full ? std::string(full) : std::string(path);
 }
 
-exit_status refuse_other_architecture(const char *path)
+exit_status refuse_library(const char *path)
 {
+	if (const std::string problem = dll_file_problem(path); !problem.empty()) {
+		std::fprintf(stderr, "tavro-conform: %s\n", problem.c_str());
+		return BAD_LIBRARY;
+	}
 	int bits = pe_file_bits(path);
 	if (bits == 0 || bits == dll_bits)
 		return PASSED;

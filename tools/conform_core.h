@@ -166,10 +166,11 @@ private:
 // beside tavro-conform before the folder it is run in.
 std::string full_path(const char *path);
 
-// A DLL this process cannot load: the one line that says which
-// tavro-conform.exe checks it. Returns PASSED when the file is ours to check
-// (or not a PE file at all, which the checks then report).
-exit_status refuse_other_architecture(const char *path);
+// A DLL this process cannot load, in one line: one that is missing, a
+// folder, unreadable or no Windows image (host/dll_file.h), or one of the
+// other architecture, with the tavro-conform.exe that checks it. Returns
+// PASSED when the file is ours to check.
+exit_status refuse_library(const char *path);
 
 // "tavro-conform VERSION\n" for --version.
 void print_version();

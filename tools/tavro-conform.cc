@@ -24,7 +24,6 @@
 #include "conform_against.h"
 #include "conform_convention.h"
 #include "conform_core.h"
-#include "dll_file.h"
 #include "guarded.h"
 #include "pe.h"
 #include "probe.h"
@@ -364,11 +363,7 @@ int main(int argc, char **argv)
 	}
 	full = conform::full_path(path);
 	path = full.c_str();
-	if (const std::string problem = dll_file_problem(path); !problem.empty()) {
-		std::fprintf(stderr, "tavro-conform: %s\n", problem.c_str());
-		return conform::BAD_LIBRARY;
-	}
-	if (conform::exit_status refused = conform::refuse_other_architecture(path))
+	if (conform::exit_status refused = conform::refuse_library(path))
 		return refused;
 	if (conform::exit_status refused = refuse_foreign_dll(path))
 		return refused;
