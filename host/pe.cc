@@ -208,7 +208,7 @@ pe_facts_reading read_facts(const std::vector<uint8_t> &image)
 	for (size_t i = 0; i < v.sections; i++)
 		f.sections.push_back({std::string(reinterpret_cast<const char *>(section[i].Name),
 		                                  strnlen(reinterpret_cast<const char *>(section[i].Name), IMAGE_SIZEOF_SHORT_NAME)),
-		                      section[i].Characteristics});
+		                      section[i].Characteristics, section[i].VirtualAddress, section[i].Misc.VirtualSize});
 	const struct {
 		const char *name;
 		unsigned index;

@@ -51,6 +51,7 @@ struct pe_facts {
 	struct section {
 		std::string name;
 		uint32_t characteristics;
+		uint32_t rva, size; /* where it lies in the image */
 	};
 	std::vector<section> sections;
 	struct directory {
