@@ -70,23 +70,6 @@ std::vector<std::string_view> split(std::string_view s, char at)
 	}
 }
 
-std::vector<std::string_view> words(std::string_view s)
-{
-	std::vector<std::string_view> out;
-	std::size_t i = 0;
-	while (i < s.size()) {
-		if (blank(s[i])) {
-			i++;
-			continue;
-		}
-		std::size_t start = i;
-		while (i < s.size() && !blank(s[i]))
-			i++;
-		out.push_back(s.substr(start, i - start));
-	}
-	return out;
-}
-
 int hex_value(char c)
 {
 	const char *digits = "0123456789abcdef";
@@ -152,6 +135,10 @@ float hex_exactly(std::string_view s)
 
 std::optional<std::uint32_t> ref_number(std::string_view word)
 {
+	// A number is the whole word: strtof would skip white space before it
+	// (a quoted " .5"), which no number starts with.
+	if (word.empty() || std::isspace(static_cast<unsigned char>(word[0])))
+		return std::nullopt;
 	std::string text(word); // strtof stops at a NUL byte: then not all of it is read
 	char *end;
 	float x = std::strtof(text.c_str(), &end);
