@@ -50,18 +50,21 @@ demo: build
 # Last, the README's examples are run and their output compared
 # (scripts/check-readme).
 test: build
-	@status=0; \
-	ctest --preset native -j $(JOBS) || status=1; \
+	@failed=""; \
+	ctest --preset native -j $(JOBS) || failed="$$failed native"; \
 	windows_log=$$(mktemp); arm_log=$$(mktemp); \
 	$(XVFB) scripts/test-windows >"$$windows_log" 2>&1 & windows=$$!; \
 	JOBS=$(JOBS) nice -n 19 $(XVFB) scripts/test-arm >"$$arm_log" 2>&1 & arm=$$!; \
-	JOBS=$(JOBS) scripts/test-variants || status=1; \
-	wait $$windows || status=1; \
+	JOBS=$(JOBS) scripts/test-variants || failed="$$failed variants"; \
+	wait $$windows || failed="$$failed windows"; \
 	cat "$$windows_log"; rm -f "$$windows_log"; \
-	wait $$arm || status=1; \
+	wait $$arm || failed="$$failed arm"; \
 	cat "$$arm_log"; rm -f "$$arm_log"; \
-	/usr/bin/python3 scripts/check-readme || status=1; \
-	exit $$status
+	/usr/bin/python3 scripts/check-readme || failed="$$failed readme"; \
+	if [ -n "$$failed" ]; then \
+		echo "make test: FAILED:$$failed (each part's failures are marked above)" >&2; \
+		exit 1; \
+	fi
 
 # The release archives and their checksums, in dist/.
 dist: build
