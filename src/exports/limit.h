@@ -21,10 +21,21 @@ static_assert(sizeof(std::int32_t) == 4 && sizeof(double *) == sizeof(void *));
 
 // Run first by every statistic. A count above the limit stores
 // OVERLIMIT_RESULT and returns true; no outcome is read on that path.
+//
+// The result goes out in one 64-bit store. Compilers for i686 write a
+// double constant as two 32-bit immediates, and a host that reads the
+// result at once then waits until the two are put together (a few
+// nanoseconds, longer than the whole call); from an SSE register it is one
+// store. The x87 build keeps the two halves: moving the bits through the
+// x87 unit would need its stack, for a path no one times.
 inline bool over_limit(double *result, const std::int32_t *count) noexcept
 {
 	if (*count > TRIAL_LIMIT) {
-		*result = OVERLIMIT_RESULT;
+		double value = OVERLIMIT_RESULT;
+#if defined(__i386__) && defined(__SSE2_MATH__)
+		asm("" : "+x"(value));
+#endif
+		*result = value;
 		return true;
 	}
 	return false;
