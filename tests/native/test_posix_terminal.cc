@@ -345,16 +345,27 @@ INSTANTIATE_TEST_SUITE_P(PosixBox, StderrLine, ::testing::Values(
 	[](const auto &info) { return std::string(info.param.name); });
 
 // A signal while the line waits for room in a full pipe: the line arrives
-// once, whole; SIGPIPE, blocked by the host, stays blocked.
+// once, whole; SIGPIPE, blocked by the host, stays blocked. Each signal is
+// sent once the host has reported the one before: two sent while it is not
+// running (a busy machine, an emulator) would arrive as one.
 TEST(PosixBoxPipe, ASignalWhileTheLineWaitsForRoomNeitherLosesNorRepeatsIt)
 {
 	ASSERT_FALSE(colon_host().path.empty());
 	running_host host;
 	start_on_pipes(host, {colon_host().path, "--fill-stderr", "--block-sigpipe"});
 	ASSERT_TRUE(read_until(host.report, host.reported, "filled\n", 10s)) << host.reported;
-	for (int i = 0; i < 3; ++i) {
+	auto reports_of_signals = [](const std::string &s) {
+		std::size_t n = 0;
+		for (auto at = s.find("open "); at != std::string::npos; at = s.find("open ", at + 1))
+			n++;
+		return n;
+	};
+	for (std::size_t i = 1; i <= 3; ++i) {
 		std::this_thread::sleep_for(100ms);
 		kill(host.pid, SIGUSR1);
+		ASSERT_TRUE(read_while_not(host.report, host.reported,
+			[&](const std::string &s) { return reports_of_signals(s) >= i; }, 10s))
+			<< "no report of signal " << i << ": " << host.reported;
 	}
 	ASSERT_TRUE(host.still_in_the_box(100ms)) << "the line was not waiting for room";
 	std::string written = all_of(host.stderr_read);
