@@ -349,7 +349,7 @@ static PyType_Slot export_slots[] = {
 	{0, NULL},
 };
 
-static PyType_Spec export_spec = {
+static PyType_Spec export_type = {
 	"tavro32._tavro32.Export", sizeof(Export), 0, Py_TPFLAGS_DEFAULT, export_slots,
 };
 
@@ -387,7 +387,7 @@ PyMODINIT_FUNC PyInit__tavro32(void)
 	PyObject *module = PyModule_Create(&module_def);
 	if (module == NULL)
 		return NULL;
-	PyObject *type = PyType_FromSpec(&export_spec);
+	PyObject *type = PyType_FromSpec(&export_type);
 	if (type == NULL || PyModule_AddObject(module, "Export", type) != 0) {
 		Py_XDECREF(type);
 		Py_DECREF(module);
