@@ -46,7 +46,7 @@ def probe():
 
 def float32_sources(np):
     a = array.array("f", [1.0, 2.0, 3.0])
-    n = np.arange(6, dtype=np.float32).reshape(2, 3)
+    n = np.arange(6, dtype=np.float32)
     readonly = np.arange(4, dtype=np.float32)
     readonly.flags.writeable = False
     data = struct.pack("<4f", 1, 2, 3, 4)
