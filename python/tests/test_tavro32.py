@@ -556,3 +556,16 @@ def test_numpy_is_optional():
     run = subprocess.run([sys.executable, "-c", "import sys, tavro32; tavro32.average([1.0]); print(sorted(m for m in sys.modules if m.split('.')[0] in ('numpy', 'pandas')))"],
                          capture_output=True, text=True, timeout=60)
     assert run.stdout == "[]\n", run
+
+
+@pytest.mark.parametrize("missing", ["_tavro32.abi3.so", "libtavro32.so.1", "_version.py"])
+def test_an_incomplete_install_is_one_import_error_naming_the_file(tmp_path, missing):
+    copy = tmp_path / "tavro32"
+    shutil.copytree(os.path.dirname(tavro32.__file__), copy, ignore=shutil.ignore_patterns("__pycache__"))
+    (copy / missing).unlink()
+    code = ("import sys\ntry:\n    import tavro32\nexcept ImportError as e:\n"
+            "    print(type(e).__name__, e)\nelse:\n    print('imported')\n")
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60,
+                         cwd=tmp_path, env=dict(os.environ, PYTHONPATH=str(tmp_path)))
+    want = f"ImportError tavro32 is installed without {copy / missing}: the package is incomplete; reinstall the wheel"
+    assert run.stdout.startswith(want), run

@@ -71,8 +71,19 @@ import struct
 import sys
 from typing import Any, Iterable, Optional, SupportsFloat, SupportsIndex, Union
 
-from . import _tavro32
-from ._version import __version__
+
+# What the wheel puts beside this file: a copy without one of them fails
+# here, naming it, rather than at the first call or as a circular import.
+for _name in ("_tavro32.abi3.so", "libtavro32.so.1", "_version.py"):
+    _path = os.path.join(os.path.dirname(os.path.abspath(__file__)), _name)
+    if not os.path.isfile(_path):
+        raise ImportError(f"tavro32 is installed without {_path}: the package is incomplete; "
+                          f"reinstall the wheel (pip install --force-reinstall tavro32-VERSION-*.whl)",
+                          name="tavro32", path=_path)
+del _name, _path
+
+from . import _tavro32  # noqa: E402
+from ._version import __version__  # noqa: E402
 
 __all__ = [
     "DOMAIN_NAN",
