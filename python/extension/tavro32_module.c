@@ -163,13 +163,14 @@ static void end_wait_on_sigint(int sig)
 	errno = saved_errno;
 }
 
-/* The terminal as it was before Ctrl-C; safe to call more than once. */
+/* The terminal as it was before Ctrl-C, once. */
 static void restore_terminal(void)
 {
-	if (interrupted_tty >= 0) {
-		const int tty = interrupted_tty;
-		interrupted_tty = -1;
+	const int tty = interrupted_tty;
+	if (tty >= 0) {
+		/* Put back first: the process may end in between (see below). */
 		tcsetattr(tty, TCSANOW, &interrupted_settings);
+		interrupted_tty = -1;
 		close(tty);
 	}
 }
@@ -238,7 +239,10 @@ static int release_sigint(int slot)
    while a daemon thread still waits): the terminal is put back. */
 static void restore_terminal_at_exit(void)
 {
-	restore_terminal();
+	/* A daemon thread may be putting it back right now: set, never closed here. */
+	const int tty = interrupted_tty;
+	if (tty >= 0)
+		tcsetattr(tty, TCSANOW, &interrupted_settings);
 }
 
 /* --- Calls ----------------------------------------------------------------- */

@@ -343,8 +343,13 @@ def _as_binary32(outcomes: Any, wanted: Optional[int] = None) -> _Binary32:
     if hasattr(kind, "__array__") or hasattr(outcomes, "__array_interface__"):
         # A pandas Series or Index, an extension array, any array-like: read
         # as the array it gives (numpy is there, or the object could not be).
+        # The type's own __array__ first: asking a pandas object for the
+        # attributes numpy looks for costs more than the call.
         import numpy as np
-        return _numpy_binary32(np.asarray(outcomes), np, wanted)
+        values = outcomes.__array__() if hasattr(kind, "__array__") else np.asarray(outcomes)
+        if not isinstance(values, np.ndarray):
+            values = np.asarray(values)
+        return _numpy_binary32(values, np, wanted)
     try:
         view = memoryview(outcomes)
     except TypeError:
