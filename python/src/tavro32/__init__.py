@@ -29,6 +29,15 @@ Outcomes are binary32 values, as a host keeps them in a ``float`` array:
   numpy integers) is rounded from its exact value; anything else
   (``float``, numpy floats, ``Fraction``, ...) from its ``float()`` value.
 
+A pandas Series or Index, or any object with ``__array__`` or
+``__array_interface__``, is read as that array (``pd.NA`` is a
+``TypeError``); a two-dimensional object (DataFrame, 2-D array, rows) is a
+``ValueError`` saying to pick a column; a buffer of raw bytes (format
+``B``, ``b``, ``c``: bytes, bytearray, mmap) is a ``TypeError``; a buffer of
+numbers with a byte-order prefix (``<d``, ``>f``) is read like its plain
+form; a numpy scalar of any dtype is one outcome. Only the outcomes the
+call may read (the count's worth) are converted.
+
 numpy is optional: it is only used when the outcomes are a numpy array.
 
 The count defaults to the number of outcomes. An explicit ``count`` is
