@@ -92,8 +92,10 @@ static int is_binary32(const char *format)
 static struct {
 	volatile pid_t thread;
 	volatile sig_atomic_t used;
-	volatile sig_atomic_t kicked;
 } waiters[WAITERS];
+/* The threads sent SIGINT by the handler to interrupt their read, until it
+   arrives (which may be after their call has ended). */
+static volatile pid_t kicked[WAITERS];
 static pthread_mutex_t interrupt_lock = PTHREAD_MUTEX_INITIALIZER;
 static volatile sig_atomic_t waiting;
 static struct sigaction python_sigint;
@@ -109,15 +111,32 @@ static pid_t this_thread(void)
 	return (pid_t)syscall(SYS_gettid);
 }
 
+/* The same outside a signal handler, asked of the kernel once per thread (a
+   system call costs as much as a short call itself); a forked child asks
+   again. */
+static __thread pid_t known_thread;
+
+static void forget_thread(void)
+{
+	known_thread = 0;
+}
+
+static pid_t calling_thread(void)
+{
+	if (known_thread == 0)
+		known_thread = this_thread();
+	return known_thread;
+}
+
 static void end_wait_on_sigint(int sig)
 {
 	const int saved_errno = errno;
 	const pid_t self = this_thread();
 	for (int i = 0; i < WAITERS; ++i) {
-		if (waiters[i].used && waiters[i].kicked && waiters[i].thread == self) {
+		if (kicked[i] == self) {
 			/* Sent below from another thread: it has interrupted this
 			   thread's read, which is all it is for. */
-			waiters[i].kicked = 0;
+			kicked[i] = 0;
 			errno = saved_errno;
 			return;
 		}
@@ -141,10 +160,14 @@ static void end_wait_on_sigint(int sig)
 				settings.c_lflag &= ~(tcflag_t)ICANON;
 				settings.c_cc[VMIN] = 0;
 				settings.c_cc[VTIME] = 0;
-				if (tcsetattr(tty, TCSANOW, &settings) == 0) {
-					interrupted_tty = tty;
+				/* Known before the change: it wakes the waiting read at
+				   once, whose call may end and put the terminal back
+				   before this handler goes on. */
+				interrupted_tty = tty;
+				if (tcsetattr(tty, TCSANOW, &settings) == 0)
 					tty = -1;
-				}
+				else
+					interrupted_tty = -1;
 			}
 			if (tty >= 0)
 				close(tty);
@@ -152,9 +175,15 @@ static void end_wait_on_sigint(int sig)
 		/* A read already waiting keeps waiting until it is interrupted:
 		   interrupt it in every other thread that waits. */
 		for (int i = 0; i < WAITERS; ++i) {
-			if (waiters[i].used && waiters[i].thread != self) {
-				waiters[i].kicked = 1;
-				syscall(SYS_tgkill, getpid(), waiters[i].thread, SIGINT);
+			const pid_t thread = waiters[i].thread;
+			if (waiters[i].used && thread != self) {
+				for (int k = 0; k < WAITERS; ++k) {
+					if (kicked[k] == 0) {
+						kicked[k] = thread;
+						syscall(SYS_tgkill, getpid(), thread, SIGINT);
+						break;
+					}
+				}
 			}
 		}
 	}
@@ -207,8 +236,7 @@ static int catch_sigint(void)
 	pthread_mutex_lock(&interrupt_lock);
 	for (int i = 0; i < WAITERS; ++i) {
 		if (!waiters[i].used) {
-			waiters[i].thread = this_thread();
-			waiters[i].kicked = 0;
+			waiters[i].thread = calling_thread();
 			waiters[i].used = 1;
 			++waiting;
 			slot = i + 1;
@@ -235,14 +263,19 @@ static int release_sigint(int slot)
 	return was_interrupted;
 }
 
-/* Whatever ends the interpreter (a KeyboardInterrupt in the main thread
-   while a daemon thread still waits): the terminal is put back. */
-static void restore_terminal_at_exit(void)
+/* Registered by the package with atexit, which runs before the interpreter
+   gives SIGINT back to the system: whatever ends the interpreter (a
+   KeyboardInterrupt in the main thread while a daemon thread still waits),
+   the terminal is put back. */
+static PyObject *restore_terminal_at_exit(PyObject *module, PyObject *unused)
 {
+	(void)module;
+	(void)unused;
 	/* A daemon thread may be putting it back right now: set, never closed here. */
 	const int tty = interrupted_tty;
 	if (tty >= 0)
 		tcsetattr(tty, TCSANOW, &interrupted_settings);
+	Py_RETURN_NONE;
 }
 
 /* --- Calls ----------------------------------------------------------------- */
@@ -475,6 +508,8 @@ static PyObject *pass_directly(PyObject *module, PyObject *type)
 }
 
 static PyMethodDef methods[] = {
+	{"restore_terminal", restore_terminal_at_exit, METH_NOARGS,
+		"restore_terminal(): the terminal's settings put back if Ctrl-C changed them during a wait (atexit)."},
 	{"pass_directly", pass_directly, METH_O,
 		"pass_directly(type): a C-contiguous binary32 buffer of exactly this type is passed as it is."},
 	{NULL, NULL, 0, NULL},
@@ -502,9 +537,9 @@ PyMODINIT_FUNC PyInit__tavro32(void)
 		Py_DECREF(module);
 		return NULL;
 	}
-	static int at_exit;
-	if (!at_exit && Py_AtExit(restore_terminal_at_exit) == 0)
-		at_exit = 1;
+	static int at_fork;
+	if (!at_fork && pthread_atfork(NULL, NULL, forget_thread) == 0)
+		at_fork = 1;
 	if (direct_count == 0) {
 		PyObject *memoryview = (PyObject *)&PyMemoryView_Type;
 		Py_INCREF(memoryview);

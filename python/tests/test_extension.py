@@ -239,6 +239,20 @@ def test_ctrl_c_ends_a_wait_in_a_worker_thread_which_keeps_the_gil_free():
     assert status == 0 and canonical, (status, seen)
 
 
+DAEMON_EXITS = r"""
+import threading, time, tavro32
+threading.Thread(target=lambda: tavro32.stdev([1.0]), daemon=True).start()
+time.sleep(60)  # Ctrl-C ends this, and Python with it, the worker still a daemon
+"""
+
+
+def test_the_terminal_is_restored_when_python_ends_on_ctrl_c_with_a_worker_waiting():
+    status, seen, canonical = on_a_terminal(DAEMON_EXITS, [("(press Enter to continue)", b"\x03")])
+    assert "KeyboardInterrupt" in seen, seen
+    assert os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGINT, (status, seen)
+    assert canonical, f"the terminal was left non-canonical: {seen!r}"
+
+
 HANDLERS = r"""
 import signal, sys, tavro32
 print("first", hex(tavro32.bits(tavro32.stdev([1.0]))), flush=True)  # ended by Enter; our handler in place

@@ -94,6 +94,13 @@ del _name, _path
 from . import _tavro32  # noqa: E402
 from ._version import __version__  # noqa: E402
 
+import atexit  # noqa: E402
+
+# Before the interpreter ends, the terminal is put back should Ctrl-C have
+# ended a wait in a thread that is still running (a daemon).
+atexit.register(_tavro32.restore_terminal)
+del atexit
+
 __all__ = [
     "DOMAIN_NAN",
     "DOMAIN_NAN_BITS",
