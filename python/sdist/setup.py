@@ -63,7 +63,9 @@ setup(
         "tavro32._tavro32", ["extension/tavro32_module.c"],
         include_dirs=[os.path.join("library", "include")],
         define_macros=[("Py_LIMITED_API", "0x%02X%02X0000" % STABLE_ABI)],
-        extra_compile_args=["-fvisibility=hidden", "-Werror=implicit-function-declaration"],
+        # (Default visibility: before 3.9 PyMODINIT_FUNC does not export the
+        # module's init function by itself.)
+        extra_compile_args=["-Werror=implicit-function-declaration"],
         extra_link_args=["-Wl,-z,noexecstack"],
         py_limited_api=True)],
     options={"bdist_wheel": {"py_limited_api": "cp%d%d" % STABLE_ABI}},

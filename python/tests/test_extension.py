@@ -168,7 +168,7 @@ def test_ctrl_c_ends_the_wait_and_raises_keyboard_interrupt():
     assert lines[0] == "calling", lines
     assert lines[1].endswith(": sqrt: DOMAIN error") and lines[2] == "(press Enter to continue)", lines
     # Ctrl-C ended the wait; Python raised KeyboardInterrupt; the terminal is as it was.
-    assert [l.removeprefix("^C") for l in lines[3:5]] == ["KeyboardInterrupt", "canonical True"], lines
+    assert [l[2:] if l.startswith("^C") else l for l in lines[3:5]] == ["KeyboardInterrupt", "canonical True"], lines
 
 
 def on_a_terminal(code, steps, timeout=30):

@@ -74,7 +74,8 @@ def rounding_double(pattern):
         return value
     if math.isinf(value):
         return math.copysign(1e39, value)
-    return math.nextafter(value, math.copysign(math.inf, value))
+    # The next double away from zero (math.nextafter is 3.9's).
+    return struct.unpack("<d", struct.pack("<Q", tavro32.bits(value) + 1))[0]
 
 
 def as_numpy(np, patterns):

@@ -288,6 +288,8 @@ def _buffer_binary32(view: memoryview, wanted: Optional[int]) -> _Binary32:
     if code in ("B", "b", "c"):
         raise _raw_bytes(format)
     length = 1 if view.ndim == 0 else len(view)
+    if length == 0:  # (older ctypes give an empty array an itemsize of 0)
+        return _Binary32(ctypes.addressof(_NOTHING), 0, None)
     if view.ndim == 1 and wanted is not None and wanted < length:
         view = view[:wanted]
     if code == "f" and view.itemsize == 4:
