@@ -378,6 +378,23 @@ static PyObject *Export_call(PyObject *self_object, PyObject *args, PyObject *kw
 		Py_DECREF(wanted);
 		if (converted == NULL)
 			return NULL;
+#if HAVE_BUFFERS
+		/* The converter may give a binary32 array of a direct type (the
+		   array a pandas Series holds): its buffer is passed as it is. */
+		if (is_direct_type((PyObject *)Py_TYPE(converted))
+			&& PyObject_GetBuffer(converted, &view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) == 0) {
+			if (view.itemsize == 4 && view.ndim <= 1 && is_binary32(view.format)) {
+				have_view = 1;
+				address = view.buf;
+				length = view.len / 4;
+			} else {
+				PyBuffer_Release(&view);
+			}
+		}
+		PyErr_Clear();
+	}
+	if (!have_view) {
+#endif
 		PyObject *at = PyObject_GetAttrString(converted, "address");
 		PyObject *size = at ? PyObject_GetAttrString(converted, "length") : NULL;
 		if (size != NULL) {
@@ -531,7 +548,8 @@ PyMODINIT_FUNC PyInit__tavro32(void)
 		Py_DECREF(module);
 		return NULL;
 	}
-	if (PyModule_AddIntConstant(module, "READS_ANY", READS_ANY) != 0
+	if (PyModule_AddIntConstant(module, "TAKES_BUFFERS", HAVE_BUFFERS) != 0
+		|| PyModule_AddIntConstant(module, "READS_ANY", READS_ANY) != 0
 		|| PyModule_AddIntConstant(module, "READS_FIRST", READS_FIRST) != 0
 		|| PyModule_AddIntConstant(module, "MAY_WAIT", MAY_WAIT) != 0) {
 		Py_DECREF(module);

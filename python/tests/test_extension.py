@@ -69,6 +69,13 @@ def test_a_contiguous_float32_buffer_is_passed_without_a_copy(np, probe):
             assert seen == [(address, length)], f"{what}: expected (0x{address:X}, {length}), got {seen}"
 
 
+def test_a_float32_series_is_passed_as_the_array_it_holds(np, pd, probe):
+    export, seen = probe
+    series = pd.Series(np.arange(5, dtype=np.float32))
+    export(series, None)
+    assert seen == [(series.to_numpy().ctypes.data, 5)], seen
+
+
 def test_anything_else_is_converted_once(np, probe):
     export, seen = probe
     strided = np.arange(10, dtype=np.float32)[::2]

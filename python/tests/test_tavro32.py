@@ -203,7 +203,7 @@ def test_what_is_not_numbers_is_a_type_error(outcomes):
 
 def test_contiguous_float32_is_passed_without_a_copy(np):
     a = np.arange(10, dtype=np.float32)
-    assert tavro32._as_binary32(a).address == a.ctypes.data
+    assert tavro32._as_binary32(a) is a  # its buffer taken by the extension
     b = array.array("f", [1.0, 2.0])
     assert tavro32._as_binary32(b).address == b.buffer_info()[0]
     strided = np.arange(10, dtype=np.float32)[::2]

@@ -250,7 +250,7 @@ class _Binary32:
 _NOTHING = (ctypes.c_float * 1)()
 
 
-def _numpy_binary32(outcomes: Any, np: Any, wanted: Optional[int]) -> _Binary32:
+def _numpy_binary32(outcomes: Any, np: Any, wanted: Optional[int]) -> Any:
     if isinstance(outcomes, np.ma.MaskedArray):
         if np.ma.getmask(outcomes) is not np.ma.nomask and outcomes.mask.any():
             raise ValueError(
@@ -262,11 +262,19 @@ def _numpy_binary32(outcomes: Any, np: Any, wanted: Optional[int]) -> _Binary32:
     if outcomes.ndim == 0:  # a numpy scalar or a 0-d array: one outcome
         outcomes = outcomes.reshape(1)
     length = len(outcomes)
+    dtype = outcomes.dtype
+    if dtype.char == "f" and dtype.isnative and outcomes.flags.c_contiguous:
+        if _tavro32.TAKES_BUFFERS:
+            return outcomes  # the extension takes its buffer
+        return _Binary32(outcomes.ctypes.data, length, outcomes)
     if wanted is not None and wanted < length:
         outcomes = outcomes[:wanted]
-    if outcomes.dtype.kind not in "biuf":
+    if dtype.kind not in "biuf":
         return _sequence_binary32(outcomes.tolist(), None, length)
-    with np.errstate(all="ignore"):  # out of range becomes +-inf, as in C
+    if dtype.kind == "f":
+        with np.errstate(all="ignore"):  # out of range becomes +-inf, as in C
+            flat = np.ascontiguousarray(outcomes, dtype=np.float32)
+    else:
         flat = np.ascontiguousarray(outcomes, dtype=np.float32)
     return _Binary32(flat.ctypes.data, length, flat)
 
@@ -345,8 +353,10 @@ def _sequence_binary32(values: Iterable[Any], wanted: Optional[int], length: Opt
     return _Binary32(address, length, converted)
 
 
-def _as_binary32(outcomes: Any, wanted: Optional[int] = None) -> _Binary32:
-    """The outcomes for a call that reads at most wanted of them (None: all)."""
+def _as_binary32(outcomes: Any, wanted: Optional[int] = None) -> Any:
+    """The outcomes for a call that reads at most wanted of them (None: all):
+    a _Binary32, or a C-contiguous binary32 numpy array of one dimension,
+    whose buffer the extension takes itself."""
     np = sys.modules.get("numpy")
     if np is not None and isinstance(outcomes, (np.ndarray, np.generic)):
         if isinstance(outcomes, np.generic):
