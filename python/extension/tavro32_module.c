@@ -206,13 +206,26 @@ static void restore_terminal(void)
 
 /*
  * Called with the GIL before a call that may wait: puts the handler in front
- * of Python's unless it is there already (one query of SIGINT's handler,
- * no change, on every call after the first) and enters this thread as a
- * waiter. The slot's number plus one, or 0 when Ctrl-C is not Python's to
+ * of Python's unless it is there already (with a terminal, one query of
+ * SIGINT's handler, no change, on every call after the first: Python may
+ * have put its own back) and enters this thread as a waiter. The slot's number plus one, or 0 when Ctrl-C is not Python's to
  * handle (ignored, or ending the process) or all slots are taken.
  */
 static int catch_sigint(void)
 {
+	/* Without a controlling terminal the library never waits (a Jupyter
+	   kernel, a service, a job under setsid): looked at once, then the
+	   call costs nothing more. A process that gets a terminal only later
+	   waits for Enter alone. */
+	static int has_terminal = -1;
+	if (has_terminal < 0) {
+		const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+		has_terminal = tty >= 0;
+		if (tty >= 0)
+			close(tty);
+	}
+	if (!has_terminal)
+		return 0;
 	struct sigaction current;
 	if (sigaction(SIGINT, NULL, &current) != 0)
 		return 0;
