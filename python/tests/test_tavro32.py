@@ -333,6 +333,18 @@ def test_a_series_and_an_index_are_read_as_their_arrays(np, pd):
     assert_bits(tavro32.average(pd.Series([1, 2], dtype="Int64")), ONE_AND_TWO, "nullable Int64")
 
 
+def test_a_series_first_of_all_and_a_memmap(tmp_path, pd):
+    # In a fresh interpreter, before any numpy array was passed: the Series's
+    # array is taken as it is; so is a numpy.memmap's.
+    code = ("import numpy, pandas, tavro32\n"
+            "print(hex(tavro32.bits(tavro32.average(pandas.Series(numpy.array([1, 2], dtype=numpy.float32))))))\n"
+            "m = numpy.memmap(r'%s', dtype=numpy.float32, mode='w+', shape=(2,))\n"
+            "m[:] = [1, 2]\n"
+            "print(hex(tavro32.bits(tavro32.average(m))))\n" % (tmp_path / "m"))
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert run.stdout == "0x3ff8000000000000\n" * 2, run
+
+
 def test_missing_values_in_pandas_are_refused(pd):
     for outcomes in (pd.array([1.5, None], dtype="Float32"), pd.Series([1, None], dtype="Int64")):
         with pytest.raises(TypeError, match="outcome 1 is not a number: <NA>"):

@@ -265,7 +265,10 @@ def _numpy_binary32(outcomes: Any, np: Any, wanted: Optional[int]) -> Any:
     dtype = outcomes.dtype
     if dtype.char == "f" and dtype.isnative and outcomes.flags.c_contiguous:
         if _tavro32.TAKES_BUFFERS:
-            return outcomes  # the extension takes its buffer
+            # The extension takes the buffer of exactly this type itself
+            # (a subclass, numpy.memmap say, is seen as one).
+            _tavro32.pass_directly(np.ndarray)
+            return outcomes if type(outcomes) is np.ndarray else outcomes.view(np.ndarray)
         return _Binary32(outcomes.ctypes.data, length, outcomes)
     if wanted is not None and wanted < length:
         outcomes = outcomes[:wanted]
@@ -361,9 +364,6 @@ def _as_binary32(outcomes: Any, wanted: Optional[int] = None) -> Any:
     if np is not None and isinstance(outcomes, (np.ndarray, np.generic)):
         if isinstance(outcomes, np.generic):
             outcomes = np.asarray(outcomes)
-        else:
-            # From now on the extension takes a float32 array's buffer itself.
-            _tavro32.pass_directly(np.ndarray)
         return _numpy_binary32(outcomes, np, wanted)
     if isinstance(outcomes, (str, bytes, bytearray)):
         return _sequence_binary32(outcomes, wanted)
