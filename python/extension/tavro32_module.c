@@ -11,7 +11,8 @@
  * numpy.ndarray) without a copy (from 3.11's stable ABI on, which has the
  * buffer protocol); anything else it hands to the package's converter,
  * with the number of outcomes the call may read, and gets an object with
- * the address, the number of outcomes given and what keeps them alive. It
+ * the address, the number of outcomes given and what keeps them alive (or
+ * a binary32 array whose buffer it takes as above). It
  * checks the count as the package documents and calls the export without
  * the GIL.
  *
@@ -23,7 +24,9 @@
  * as at end of input; then it calls Python's handler. After the call the
  * terminal's settings are put back and Python's handler raises
  * KeyboardInterrupt in the main thread. Where SIGINT is ignored or left to
- * end the process, nothing is put in front. The library itself is unchanged.
+ * end the process, or the process has no controlling terminal (where the
+ * library never waits), nothing is put in front. The library itself is
+ * unchanged.
  */
 #ifndef Py_LIMITED_API
 #error "build with Py_LIMITED_API set to the stable ABI's version (0x030B0000 for the wheel)"
@@ -208,8 +211,9 @@ static void restore_terminal(void)
  * Called with the GIL before a call that may wait: puts the handler in front
  * of Python's unless it is there already (with a terminal, one query of
  * SIGINT's handler, no change, on every call after the first: Python may
- * have put its own back) and enters this thread as a waiter. The slot's number plus one, or 0 when Ctrl-C is not Python's to
- * handle (ignored, or ending the process) or all slots are taken.
+ * have put its own back) and enters this thread as a waiter. The slot's
+ * number plus one, or 0 when Ctrl-C is not Python's to handle (ignored, or
+ * ending the process), the process has no terminal or all slots are taken.
  */
 static int catch_sigint(void)
 {
