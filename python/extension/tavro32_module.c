@@ -1,24 +1,36 @@
 /*
  * _tavro32: the calls into libtavro32 for the tavro32 package, on Python's
- * stable ABI (3.8 on), one _tavro32.abi3.so for every CPython.
+ * stable ABI of the version Py_LIMITED_API names (the build sets it: 3.11,
+ * the wheel's tag; an older one when built from source for an older
+ * Python). Only what Python's own headers declare for that version is used.
  *
  * An Export is one of the library's statistics, made by the package from
  * the address it found in the build it loaded (tavro32.load). Called with
- * (outcomes, count), it passes a C-contiguous binary32 buffer of an exact
- * type the package named (memoryview, array.array, numpy.ndarray) without
- * a copy; anything else it hands to the package's converter, which gives
- * an object with the address, the length and what keeps them alive. It
+ * (outcomes, count), it passes a C-contiguous one-dimensional binary32
+ * buffer of an exact type the package named (memoryview, array.array,
+ * numpy.ndarray) without a copy (from 3.11's stable ABI on, which has the
+ * buffer protocol); anything else it hands to the package's converter,
+ * with the number of outcomes the call may read, and gets an object with
+ * the address, the number of outcomes given and what keeps them alive (or
+ * a binary32 array whose buffer it takes as above). It
  * checks the count as the package documents and calls the export without
  * the GIL.
  *
  * STDEV may show the domain error and wait for Enter on the terminal. While
- * it runs, Ctrl-C also ends that wait: the handler of SIGINT installed
- * around the call (when Python's is the one in place) sets the terminal to
- * give reads at once, so the library's next read returns nothing, as at end
- * of input; after the call the terminal's settings are put back and Python's
- * own handler raises KeyboardInterrupt. The library itself is unchanged.
+ * it runs, Ctrl-C also ends that wait: a SIGINT handler of the extension's,
+ * put in front of Python's once (and again if Python's is put back), sets
+ * the terminal to give reads at once and interrupts the read of every
+ * thread that may be waiting, so the library's next read returns nothing,
+ * as at end of input; then it calls Python's handler. After the call the
+ * terminal's settings are put back and Python's handler raises
+ * KeyboardInterrupt in the main thread. Where SIGINT is ignored or left to
+ * end the process, or the process has no controlling terminal (where the
+ * library never waits), nothing is put in front. The library itself is
+ * unchanged.
  */
-#define Py_LIMITED_API 0x03080000
+#ifndef Py_LIMITED_API
+#error "build with Py_LIMITED_API set to the stable ABI's version (0x030B0000 for the wheel)"
+#endif
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
@@ -28,36 +40,17 @@
 #include <signal.h>
 #include <stdint.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "tavro32.h"
 
-#if Py_LIMITED_API + 0 < 0x030B0000
-/*
- * The buffer protocol joined the stable ABI in 3.11 with the layout and the
- * functions it has had since 3.3; declared here as 3.11 froze them, so that
- * the one module serves 3.8 to 3.10 as well.
- */
-typedef struct {
-	void *buf;
-	PyObject *obj;
-	Py_ssize_t len;
-	Py_ssize_t itemsize;
-	int readonly;
-	int ndim;
-	char *format;
-	Py_ssize_t *shape;
-	Py_ssize_t *strides;
-	Py_ssize_t *suboffsets;
-	void *internal;
-} Py_buffer;
-PyAPI_FUNC(int) PyObject_GetBuffer(PyObject *obj, Py_buffer *view, int flags);
-PyAPI_FUNC(void) PyBuffer_Release(Py_buffer *view);
-#define PyBUF_FORMAT 0x0004
-#define PyBUF_ND 0x0008
-#define PyBUF_STRIDES (0x0010 | PyBUF_ND)
-#define PyBUF_C_CONTIGUOUS (0x0020 | PyBUF_STRIDES)
+/* The buffer protocol is in the stable ABI from 3.11 on. */
+#if Py_LIMITED_API + 0 >= 0x030B0000
+#define HAVE_BUFFERS 1
+#else
+#define HAVE_BUFFERS 0
 #endif
 
 enum { READS_ANY, READS_FIRST, MAY_WAIT };
@@ -84,6 +77,7 @@ static int is_direct_type(PyObject *type)
 	return 0;
 }
 
+#if HAVE_BUFFERS
 static int is_binary32(const char *format)
 {
 	if (format == NULL)
@@ -92,20 +86,71 @@ static int is_binary32(const char *format)
 		++format;
 	return strcmp(format, "f") == 0;
 }
+#endif
 
 /* --- Ctrl-C during STDEV -------------------------------------------------- */
 
+/* The threads in a call that may wait; a signal handler reads them. */
+#define WAITERS 64
+static struct {
+	volatile pid_t thread;
+	volatile sig_atomic_t used;
+} waiters[WAITERS];
+/* The threads sent SIGINT by the handler to interrupt their read, until it
+   arrives (which may be after their call has ended). */
+static volatile pid_t kicked[WAITERS];
 static pthread_mutex_t interrupt_lock = PTHREAD_MUTEX_INITIALIZER;
-static int interrupt_users;
+static volatile sig_atomic_t waiting;
 static struct sigaction python_sigint;
 static volatile sig_atomic_t interrupted;
+static volatile sig_atomic_t in_handler;
 static int interrupted_tty = -1;
 static struct termios interrupted_settings;
+
+/* The kernel's id of the calling thread (gettid and pthread_kill need a
+   newer glibc than the package's floor, 2.17). */
+static pid_t this_thread(void)
+{
+	return (pid_t)syscall(SYS_gettid);
+}
+
+/* The same outside a signal handler, asked of the kernel once per thread (a
+   system call costs as much as a short call itself); a forked child asks
+   again. */
+static __thread pid_t known_thread;
+
+static void forget_thread(void)
+{
+	known_thread = 0;
+}
+
+static pid_t calling_thread(void)
+{
+	if (known_thread == 0)
+		known_thread = this_thread();
+	return known_thread;
+}
 
 static void end_wait_on_sigint(int sig)
 {
 	const int saved_errno = errno;
-	if (!interrupted) {
+	const pid_t self = this_thread();
+	for (int i = 0; i < WAITERS; ++i) {
+		if (kicked[i] == self) {
+			/* Sent below from another thread: it has interrupted this
+			   thread's read, which is all it is for. */
+			kicked[i] = 0;
+			errno = saved_errno;
+			return;
+		}
+	}
+	if (in_handler) {
+		/* A handler put in front of ours that calls ours back. */
+		errno = saved_errno;
+		return;
+	}
+	in_handler = 1;
+	if (waiting > 0 && !interrupted) {
 		interrupted = 1;
 		int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 		if (tty >= 0) {
@@ -118,68 +163,136 @@ static void end_wait_on_sigint(int sig)
 				settings.c_lflag &= ~(tcflag_t)ICANON;
 				settings.c_cc[VMIN] = 0;
 				settings.c_cc[VTIME] = 0;
-				if (tcsetattr(tty, TCSANOW, &settings) == 0) {
-					interrupted_tty = tty;
+				/* Known before the change: it wakes the waiting read at
+				   once, whose call may end and put the terminal back
+				   before this handler goes on. */
+				interrupted_tty = tty;
+				if (tcsetattr(tty, TCSANOW, &settings) == 0)
 					tty = -1;
-				}
+				else
+					interrupted_tty = -1;
 			}
 			if (tty >= 0)
 				close(tty);
 		}
+		/* A read already waiting keeps waiting until it is interrupted:
+		   interrupt it in every other thread that waits. */
+		for (int i = 0; i < WAITERS; ++i) {
+			const pid_t thread = waiters[i].thread;
+			if (waiters[i].used && thread != self) {
+				for (int k = 0; k < WAITERS; ++k) {
+					if (kicked[k] == 0) {
+						kicked[k] = thread;
+						syscall(SYS_tgkill, getpid(), thread, SIGINT);
+						break;
+					}
+				}
+			}
+		}
 	}
 	python_sigint.sa_handler(sig);
+	in_handler = 0;
 	errno = saved_errno;
 }
 
-/* Installs the handler unless another call already has; 1 when it is in place. */
+/* The terminal as it was before Ctrl-C, once. */
+static void restore_terminal(void)
+{
+	const int tty = interrupted_tty;
+	if (tty >= 0) {
+		/* Put back first: the process may end in between (see below). */
+		tcsetattr(tty, TCSANOW, &interrupted_settings);
+		interrupted_tty = -1;
+		close(tty);
+	}
+}
+
+/*
+ * Called with the GIL before a call that may wait: puts the handler in front
+ * of Python's unless it is there already (with a terminal, one query of
+ * SIGINT's handler, no change, on every call after the first: Python may
+ * have put its own back) and enters this thread as a waiter. The slot's
+ * number plus one, or 0 when Ctrl-C is not Python's to handle (ignored, or
+ * ending the process), the process has no terminal or all slots are taken.
+ */
 static int catch_sigint(void)
 {
-	pthread_mutex_lock(&interrupt_lock);
-	if (interrupt_users == 0) {
+	/* Without a controlling terminal the library never waits (a Jupyter
+	   kernel, a service, a job under setsid): looked at once, then the
+	   call costs nothing more. A process that gets a terminal only later
+	   waits for Enter alone. */
+	static int has_terminal = -1;
+	if (has_terminal < 0) {
+		const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+		has_terminal = tty >= 0;
+		if (tty >= 0)
+			close(tty);
+	}
+	if (!has_terminal)
+		return 0;
+	struct sigaction current;
+	if (sigaction(SIGINT, NULL, &current) != 0)
+		return 0;
+	if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != end_wait_on_sigint) {
+		if ((current.sa_flags & SA_SIGINFO) || current.sa_handler == SIG_DFL
+			|| current.sa_handler == SIG_IGN) {
+			/* Ctrl-C ends the process, or nothing: not Python's handler. */
+			return 0;
+		}
 		struct sigaction ours;
 		memset(&ours, 0, sizeof ours);
 		ours.sa_handler = end_wait_on_sigint;
 		sigemptyset(&ours.sa_mask);
 		/* Without SA_RESTART: the library's read returns EINTR and reads again. */
 		ours.sa_flags = SA_ONSTACK;
-		struct sigaction previous;
-		if (sigaction(SIGINT, &ours, &previous) != 0) {
-			pthread_mutex_unlock(&interrupt_lock);
+		python_sigint = current;
+		if (sigaction(SIGINT, &ours, NULL) != 0)
 			return 0;
-		}
-		if ((previous.sa_flags & SA_SIGINFO) || previous.sa_handler == SIG_DFL
-			|| previous.sa_handler == SIG_IGN) {
-			/* Ctrl-C ends the process, or nothing: not Python's handler. */
-			sigaction(SIGINT, &previous, NULL);
-			pthread_mutex_unlock(&interrupt_lock);
-			return 0;
-		}
-		python_sigint = previous;
 	}
-	++interrupt_users;
+	int slot = 0;
+	pthread_mutex_lock(&interrupt_lock);
+	for (int i = 0; i < WAITERS; ++i) {
+		if (!waiters[i].used) {
+			waiters[i].thread = calling_thread();
+			waiters[i].used = 1;
+			++waiting;
+			slot = i + 1;
+			break;
+		}
+	}
 	pthread_mutex_unlock(&interrupt_lock);
-	return 1;
+	return slot;
 }
 
-/* Takes the handler back after the last call; 1 when Ctrl-C came meanwhile. */
-static int release_sigint(void)
+/* Called after the call, without the GIL: 1 when Ctrl-C came meanwhile.
+   The last call that waited puts the terminal back. */
+static int release_sigint(int slot)
 {
 	int was_interrupted = 0;
 	pthread_mutex_lock(&interrupt_lock);
-	if (--interrupt_users == 0) {
-		sigaction(SIGINT, &python_sigint, NULL);
-		if (interrupted) {
-			if (interrupted_tty >= 0) {
-				tcsetattr(interrupted_tty, TCSANOW, &interrupted_settings);
-				close(interrupted_tty);
-				interrupted_tty = -1;
-			}
-			interrupted = 0;
-			was_interrupted = 1;
-		}
+	waiters[slot - 1].used = 0;
+	if (--waiting == 0 && interrupted) {
+		restore_terminal();
+		interrupted = 0;
+		was_interrupted = 1;
 	}
 	pthread_mutex_unlock(&interrupt_lock);
 	return was_interrupted;
+}
+
+/* Registered by the package with atexit, which runs before the interpreter
+   gives SIGINT back to the system: whatever ends the interpreter (a
+   KeyboardInterrupt in the main thread while a daemon thread still waits),
+   the terminal is put back. */
+static PyObject *restore_terminal_at_exit(PyObject *module, PyObject *unused)
+{
+	(void)module;
+	(void)unused;
+	/* A daemon thread may be putting it back right now: set, never closed here. */
+	const int tty = interrupted_tty;
+	if (tty >= 0)
+		tcsetattr(tty, TCSANOW, &interrupted_settings);
+	Py_RETURN_NONE;
 }
 
 /* --- Calls ----------------------------------------------------------------- */
@@ -213,6 +326,35 @@ static int count_of(PyObject *count, Py_ssize_t length, int32_t *passed)
 	return 0;
 }
 
+/*
+ * How many outcomes a call with this count may read, for the converter
+ * (which converts no more): None for all of them (no count given), 0 for a
+ * count above the limit or one that cannot be passed (the count's own
+ * error follows), element 0 alone for MIN and MAX with a count of 0 or
+ * less, else the count.
+ */
+static PyObject *wanted_outcomes(const Export *self, PyObject *count)
+{
+	if (count == Py_None) {
+		Py_INCREF(Py_None);
+		return Py_None;
+	}
+	long long wanted = 0;
+	PyObject *index = PyNumber_Index(count);
+	if (index == NULL) {
+		PyErr_Clear();
+	} else {
+		int overflow = 0;
+		const long long value = PyLong_AsLongLongAndOverflow(index, &overflow);
+		Py_DECREF(index);
+		if (value == -1 && PyErr_Occurred())
+			PyErr_Clear();
+		else if (!overflow && value >= INT32_MIN && value <= self->limit)
+			wanted = value > 0 ? value : self->kind == READS_FIRST;
+	}
+	return PyLong_FromLongLong(wanted);
+}
+
 static PyObject *Export_call(PyObject *self_object, PyObject *args, PyObject *kwargs)
 {
 	Export *self = (Export *)self_object;
@@ -223,14 +365,15 @@ static PyObject *Export_call(PyObject *self_object, PyObject *args, PyObject *kw
 		return NULL;
 	}
 
-	Py_buffer view;
-	int have_view = 0;
-	PyObject *converted = NULL;
 	const float *address = NULL;
 	Py_ssize_t length = 0;
+	PyObject *converted = NULL;
+#if HAVE_BUFFERS
+	Py_buffer view;
+	int have_view = 0;
 	if (is_direct_type((PyObject *)Py_TYPE(outcomes))) {
 		if (PyObject_GetBuffer(outcomes, &view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) == 0) {
-			if (view.itemsize == 4 && is_binary32(view.format)) {
+			if (view.itemsize == 4 && view.ndim <= 1 && is_binary32(view.format)) {
 				have_view = 1;
 				address = view.buf;
 				length = view.len / 4;
@@ -242,9 +385,33 @@ static PyObject *Export_call(PyObject *self_object, PyObject *args, PyObject *kw
 		}
 	}
 	if (!have_view) {
-		converted = PyObject_CallFunctionObjArgs(self->convert, outcomes, NULL);
+#else
+	{
+#endif
+		PyObject *wanted = wanted_outcomes(self, count);
+		if (wanted == NULL)
+			return NULL;
+		converted = PyObject_CallFunctionObjArgs(self->convert, outcomes, wanted, NULL);
+		Py_DECREF(wanted);
 		if (converted == NULL)
 			return NULL;
+#if HAVE_BUFFERS
+		/* The converter may give a binary32 array of a direct type (the
+		   array a pandas Series holds): its buffer is passed as it is. */
+		if (is_direct_type((PyObject *)Py_TYPE(converted))
+			&& PyObject_GetBuffer(converted, &view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) == 0) {
+			if (view.itemsize == 4 && view.ndim <= 1 && is_binary32(view.format)) {
+				have_view = 1;
+				address = view.buf;
+				length = view.len / 4;
+			} else {
+				PyBuffer_Release(&view);
+			}
+		}
+		PyErr_Clear();
+	}
+	if (!have_view) {
+#endif
 		PyObject *at = PyObject_GetAttrString(converted, "address");
 		PyObject *size = at ? PyObject_GetAttrString(converted, "length") : NULL;
 		if (size != NULL) {
@@ -283,16 +450,19 @@ static PyObject *Export_call(PyObject *self_object, PyObject *args, PyObject *kw
 		address = &nothing;
 
 	double value = 0.0;
-	const int catching = self->kind == MAY_WAIT && catch_sigint();
+	const int slot = self->kind == MAY_WAIT ? catch_sigint() : 0;
 	PyThreadState *thread = PyEval_SaveThread();
 	self->function(&value, address, &passed);
+	const int was_interrupted = slot && release_sigint(slot);
 	PyEval_RestoreThread(thread);
-	if (catching && release_sigint() && PyErr_CheckSignals() != 0)
+	if (was_interrupted && PyErr_CheckSignals() != 0)
 		goto done;
 	result = PyFloat_FromDouble(value);
 done:
+#if HAVE_BUFFERS
 	if (have_view)
 		PyBuffer_Release(&view);
+#endif
 	Py_XDECREF(converted);
 	return result;
 }
@@ -372,6 +542,8 @@ static PyObject *pass_directly(PyObject *module, PyObject *type)
 }
 
 static PyMethodDef methods[] = {
+	{"restore_terminal", restore_terminal_at_exit, METH_NOARGS,
+		"restore_terminal(): the terminal's settings put back if Ctrl-C changed them during a wait (atexit)."},
 	{"pass_directly", pass_directly, METH_O,
 		"pass_directly(type): a C-contiguous binary32 buffer of exactly this type is passed as it is."},
 	{NULL, NULL, 0, NULL},
@@ -393,12 +565,16 @@ PyMODINIT_FUNC PyInit__tavro32(void)
 		Py_DECREF(module);
 		return NULL;
 	}
-	if (PyModule_AddIntConstant(module, "READS_ANY", READS_ANY) != 0
+	if (PyModule_AddIntConstant(module, "TAKES_BUFFERS", HAVE_BUFFERS) != 0
+		|| PyModule_AddIntConstant(module, "READS_ANY", READS_ANY) != 0
 		|| PyModule_AddIntConstant(module, "READS_FIRST", READS_FIRST) != 0
 		|| PyModule_AddIntConstant(module, "MAY_WAIT", MAY_WAIT) != 0) {
 		Py_DECREF(module);
 		return NULL;
 	}
+	static int at_fork;
+	if (!at_fork && pthread_atfork(NULL, NULL, forget_thread) == 0)
+		at_fork = 1;
 	if (direct_count == 0) {
 		PyObject *memoryview = (PyObject *)&PyMemoryView_Type;
 		Py_INCREF(memoryview);

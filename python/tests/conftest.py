@@ -2,6 +2,7 @@
 
 --cases PATH       the shared case table as JSON (export_cases prints it)
 --require-numpy    fail, rather than skip, the numpy tests when numpy is missing
+--require-pandas   the same for pandas
 """
 import json
 
@@ -12,6 +13,8 @@ def pytest_addoption(parser):
     parser.addoption("--cases", help="the case table as JSON, from export_cases")
     parser.addoption("--require-numpy", action="store_true",
                      help="numpy must be importable: its tests may not be skipped")
+    parser.addoption("--require-pandas", action="store_true",
+                     help="pandas must be importable: its tests may not be skipped")
 
 
 @pytest.fixture(scope="session")
@@ -21,6 +24,15 @@ def np(request):
         import numpy
         return numpy
     return pytest.importorskip("numpy")
+
+
+@pytest.fixture(scope="session")
+def pd(request):
+    """pandas (Debian's, seen by the test venv), or the test is skipped (an error with --require-pandas)."""
+    if request.config.getoption("--require-pandas"):
+        import pandas
+        return pandas
+    return pytest.importorskip("pandas", reason="pandas is not installed for this interpreter")
 
 
 def pytest_generate_tests(metafunc):

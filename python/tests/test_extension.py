@@ -12,6 +12,7 @@ import select
 import signal
 import struct
 import sys
+import termios
 import time
 
 import pytest
@@ -46,7 +47,7 @@ def probe():
 
 def float32_sources(np):
     a = array.array("f", [1.0, 2.0, 3.0])
-    n = np.arange(6, dtype=np.float32).reshape(2, 3)
+    n = np.arange(6, dtype=np.float32)
     readonly = np.arange(4, dtype=np.float32)
     readonly.flags.writeable = False
     data = struct.pack("<4f", 1, 2, 3, 4)
@@ -66,6 +67,13 @@ def test_a_contiguous_float32_buffer_is_passed_without_a_copy(np, probe):
             seen.clear()
             export(outcomes, None)
             assert seen == [(address, length)], f"{what}: expected (0x{address:X}, {length}), got {seen}"
+
+
+def test_a_float32_series_is_passed_as_the_array_it_holds(np, pd, probe):
+    export, seen = probe
+    series = pd.Series(np.arange(5, dtype=np.float32))
+    export(series, None)
+    assert seen == [(series.to_numpy().ctypes.data, 5)], seen
 
 
 def test_anything_else_is_converted_once(np, probe):
@@ -167,4 +175,108 @@ def test_ctrl_c_ends_the_wait_and_raises_keyboard_interrupt():
     assert lines[0] == "calling", lines
     assert lines[1].endswith(": sqrt: DOMAIN error") and lines[2] == "(press Enter to continue)", lines
     # Ctrl-C ended the wait; Python raised KeyboardInterrupt; the terminal is as it was.
-    assert [l.removeprefix("^C") for l in lines[3:5]] == ["KeyboardInterrupt", "canonical True"], lines
+    assert [l[2:] if l.startswith("^C") else l for l in lines[3:5]] == ["KeyboardInterrupt", "canonical True"], lines
+
+
+def on_a_terminal(code, steps, timeout=30):
+    """Runs code in a Python on a new pty; each step waits for a text, then
+    pauses and writes bytes (or nothing). Returns the exit status, what the
+    terminal showed, and whether the terminal was canonical at the end."""
+    pid, master = pty.fork()
+    if pid == 0:
+        os.execv(sys.executable, [sys.executable, "-c", code])
+    deadline = time.monotonic() + timeout
+    seen = ""
+    try:
+        for text, send in steps:
+            seen = read_until(master, text, seen, deadline)
+            if send is not None:
+                time.sleep(0.2)  # the library is in its read
+                os.write(master, send)
+                seen = seen[:seen.rindex(text)] + seen[seen.rindex(text) + len(text):] + "|" + text + "|"
+        # The program's end: the terminal shows everything up to it.
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([master], [], [], left)[0]:
+                raise AssertionError(f"the program did not end; the terminal showed {seen!r}")
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                break
+            seen += chunk.decode(errors="replace")
+        canonical = bool(termios.tcgetattr(master)[3] & termios.ICANON)
+        _, status = os.waitpid(pid, 0)
+        pid = 0
+    finally:
+        if pid:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        os.close(master)
+    return status, seen.replace("\r", ""), canonical
+
+
+WORKER = r"""
+import sys, termios, threading, time, tavro32
+results = []
+worker = threading.Thread(target=lambda: results.append(tavro32.stdev([1.0])), daemon=True)
+worker.start()
+try:
+    for tick in range(600):  # the main thread runs while the worker waits
+        print("tick", tick, flush=True)
+        time.sleep(0.05)
+except KeyboardInterrupt:
+    print("KeyboardInterrupt", flush=True)
+worker.join(10)
+print("worker", "waits" if worker.is_alive() else hex(tavro32.bits(results[0])), flush=True)
+print("canonical", bool(termios.tcgetattr(0)[3] & termios.ICANON), flush=True)
+"""
+
+
+def test_ctrl_c_ends_a_wait_in_a_worker_thread_which_keeps_the_gil_free():
+    status, seen, canonical = on_a_terminal(WORKER, [
+        ("(press Enter to continue)", None),
+        # Two ticks after the prompt: the main thread runs while the worker waits.
+        ("tick", None), ("tick", b"\x03"),
+        ("canonical", None)])
+    after = seen[seen.index("(press Enter to continue)"):]
+    assert after.count("tick") >= 2, seen
+    assert "KeyboardInterrupt\nworker 0x7ff8002000000000\ncanonical True" in seen.replace("^C", ""), seen
+    assert status == 0 and canonical, (status, seen)
+
+
+DAEMON_EXITS = r"""
+import threading, time, tavro32
+threading.Thread(target=lambda: tavro32.stdev([1.0]), daemon=True).start()
+time.sleep(60)  # Ctrl-C ends this, and Python with it, the worker still a daemon
+"""
+
+
+def test_the_terminal_is_restored_when_python_ends_on_ctrl_c_with_a_worker_waiting():
+    status, seen, canonical = on_a_terminal(DAEMON_EXITS, [("(press Enter to continue)", b"\x03")])
+    assert "KeyboardInterrupt" in seen, seen
+    assert os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGINT, (status, seen)
+    assert canonical, f"the terminal was left non-canonical: {seen!r}"
+
+
+HANDLERS = r"""
+import signal, sys, tavro32
+print("first", hex(tavro32.bits(tavro32.stdev([1.0]))), flush=True)  # ended by Enter; our handler in place
+signal.signal(signal.SIGINT, getattr(signal, sys.argv[1]))
+print("second", hex(tavro32.bits(tavro32.stdev([1.0]))), flush=True)
+"""
+
+
+@pytest.mark.parametrize("handler", ["SIG_IGN", "SIG_DFL"])
+def test_ctrl_c_with_sigint_ignored_or_default_does_what_python_was_told(handler):
+    code = HANDLERS.replace("sys.argv[1]", repr(handler))
+    status, seen, canonical = on_a_terminal(code, [
+        ("(press Enter to continue)", b"\n"), ("first 0x7ff8002000000000", None),
+        ("(press Enter to continue)", b"\x03")] + ([("^C", b"\n")] if handler == "SIG_IGN" else []))
+    if handler == "SIG_IGN":  # nothing happens; Enter ends the wait
+        assert status == 0 and "second 0x7ff8002000000000" in seen, (status, seen)
+    else:  # Ctrl-C ends the process, as Python was told
+        assert os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGINT, (status, seen)
+        assert "second" not in seen, seen
+    assert canonical, seen

@@ -5,7 +5,10 @@ Run without a controlling terminal (setsid --wait), so that the library's
 domain error never waits for Enter.
 """
 import array
+import ctypes
+import itertools
 import math
+import mmap
 import os
 import shutil
 import signal
@@ -71,7 +74,8 @@ def rounding_double(pattern):
         return value
     if math.isinf(value):
         return math.copysign(1e39, value)
-    return math.nextafter(value, math.copysign(math.inf, value))
+    # The next double away from zero (math.nextafter is 3.9's).
+    return struct.unpack("<d", struct.pack("<Q", tavro32.bits(value) + 1))[0]
 
 
 def as_numpy(np, patterns):
@@ -96,6 +100,20 @@ def as_readonly_memoryview(patterns):
     return memoryview(struct.pack(f"<{len(patterns)}I", *patterns)).cast("f")
 
 
+def as_readonly_memoryview_strided(patterns):
+    # Every other element of read-only memory, NaNs between.
+    pairs = [p for pattern in patterns for p in (pattern, 0x7FC0DEAD)]
+    view = memoryview(struct.pack(f"<{len(pairs)}I", *pairs)).cast("f")[::2]
+    assert view.readonly and (len(patterns) < 2 or not view.c_contiguous)
+    return view
+
+
+def as_big_endian_ctypes(patterns):
+    # A buffer of format '>f': the same bits in the other byte order.
+    values = (ctypes.c_uint32.__ctype_be__ * len(patterns))(*patterns)
+    return memoryview((ctypes.c_float.__ctype_be__ * len(patterns)).from_buffer(values))
+
+
 def as_floats(patterns):
     doubles = [rounding_double(p) for p in patterns]
     assert all(math.isnan(d) or math.isinf(d) or struct.unpack("<f", struct.pack("<f", d))[0] != d
@@ -103,7 +121,7 @@ def as_floats(patterns):
     return doubles
 
 
-KINDS = ["numpy", "numpy-strided", "array", "memoryview", "floats"]
+KINDS = ["numpy", "numpy-strided", "array", "memoryview", "memoryview-strided", "big-endian", "floats"]
 
 
 @pytest.mark.parametrize("kind", KINDS)
@@ -116,6 +134,10 @@ def test_case_table(case, kind, request, capfd):
         outcomes = as_array(patterns)
     elif kind == "memoryview":
         outcomes = as_readonly_memoryview(patterns)
+    elif kind == "memoryview-strided":
+        outcomes = as_readonly_memoryview_strided(patterns)
+    elif kind == "big-endian":
+        outcomes = as_big_endian_ctypes(patterns)
     else:
         outcomes = as_floats(patterns)
 
@@ -144,6 +166,9 @@ ROUNDING = [
     (16777217, 0x4B800000),                               # int tie: to even, 16777216
     (2**60 + 2**36 + 1, 0x5D800001),                      # one rounding; through float() it would be 0x5D800000
     (-(2**60 + 2**36 + 1), 0xDD800001),
+    (int(float.fromhex("0x1.fffffep127")), 0x7F7FFFFF),   # the largest float as an int: itself, not inf
+    (2**128 - 2**103 - 1, 0x7F7FFFFF),                    # just below the midpoint to 2**128
+    (2**128 - 2**103, 0x7F800000),                        # the midpoint: ties to even, which is inf
     (10**400, 0x7F800000),                                # beyond even a double
     (-(10**400), 0xFF800000),
     (True, 0x3F800000),
@@ -167,7 +192,6 @@ def test_numpy_arrays_of_other_types_round_as_a_host_does(np):
     assert_bits(tavro32.maximum([np.int64(2**60 + 2**36 + 1)]), widened(0x5D800001), "an int64 in a list")
     assert_bits(tavro32.maximum([np.float64(1e39)]), widened(0x7F800000), "a float64 in a list")
     assert_bits(tavro32.maximum(np.array([1.5], dtype=">f4")), widened(0x3FC00000), "big-endian float32")
-    assert_bits(tavro32.average(np.array([[1, 2], [3, 6]], dtype=np.float32)), 0x4008000000000000, "2-D, read in C order")
 
 
 @pytest.mark.parametrize("outcomes", ["123", b"\x00\x00\x80\x3f", bytearray(4), [1.0, "2"], [None]],
@@ -179,11 +203,215 @@ def test_what_is_not_numbers_is_a_type_error(outcomes):
 
 def test_contiguous_float32_is_passed_without_a_copy(np):
     a = np.arange(10, dtype=np.float32)
-    assert tavro32._as_binary32(a).address == a.ctypes.data
+    assert tavro32._as_binary32(a) is a  # its buffer taken by the extension
     b = array.array("f", [1.0, 2.0])
     assert tavro32._as_binary32(b).address == b.buffer_info()[0]
     strided = np.arange(10, dtype=np.float32)[::2]
     assert tavro32._as_binary32(strided).address != strided.ctypes.data
+
+
+# --- Objects are read as what they hold -----------------------------------
+
+ONE_AND_TWO = 0x3FF8000000000000  # the average of 1 and 2
+
+
+def be(ctype):
+    return ctype.__ctype_be__
+
+
+@pytest.mark.parametrize("make", [
+    lambda: (ctypes.c_double * 2)(1.0, 2.0),        # '<d'
+    lambda: (ctypes.c_int * 2)(1, 2),               # '<i'
+    lambda: (ctypes.c_long * 2)(1, 2),              # '<l' of 8 bytes, as ctypes names it
+    lambda: (ctypes.c_uint16 * 2)(1, 2),
+    lambda: (ctypes.c_float * 2)(1.0, 2.0),         # '<f', passed as it is
+    lambda: (be(ctypes.c_double) * 2)(1.0, 2.0),    # '>d'
+    lambda: (be(ctypes.c_int64) * 2)(1, 2),
+    lambda: (be(ctypes.c_float) * 2)(1.0, 2.0),     # '>f'
+    lambda: array.array("d", [1.0, 2.0]),
+    lambda: array.array("q", [1, 2]),
+    lambda: memoryview(array.array("i", [1, 2])),
+    lambda: (ctypes.c_double * 3)(1.0, 2.0, 9.0)[:2],
+], ids=["<d", "<i", "<l", "<H", "<f", ">d", ">q", ">f", "array d", "array q", "memoryview i", "ctypes slice"])
+def test_a_buffer_of_numbers_in_any_byte_order_is_read_as_its_plain_form(make):
+    assert_bits(tavro32.average(make()), ONE_AND_TWO, "average of 1 and 2")
+
+
+def test_a_big_endian_buffer_keeps_every_bit():
+    # A signalling NaN and a negative zero: swapped, never rounded.
+    patterns = [0x7F800001, 0x80000000, 0x00000001]
+    plain = STATS["MAX"](as_array(patterns))
+    assert_bits(tavro32.maximum(as_big_endian_ctypes(patterns)), tavro32.bits(plain), "maximum, '>f'")
+    assert_bits(tavro32.minimum(as_big_endian_ctypes(patterns[1:])), tavro32.bits(STATS["MIN"](as_array(patterns[1:]))), "minimum, '>f'")
+
+
+@pytest.mark.parametrize("make", [
+    lambda: b"\x00\x00\xc0\x3f\x00\x00\x20\x40",
+    lambda: bytearray(8),
+    lambda: memoryview(bytes(8)),
+    lambda: array.array("B", [1, 2]),
+    lambda: array.array("b", [1, 2]),
+    lambda: (ctypes.c_char * 8)(),
+    lambda: (ctypes.c_ubyte * 8)(),
+    lambda: memoryview(bytearray(8)).cast("c"),
+], ids=["bytes", "bytearray", "memoryview of bytes", "array B", "array b", "c_char", "c_ubyte", "format c"])
+def test_raw_bytes_are_refused_whatever_holds_them(make):
+    with pytest.raises(TypeError, match=r"raw bytes .*memoryview\(data\)\.cast\('f'\)"):
+        tavro32.average(make())
+
+
+def test_an_mmap_is_refused_and_read_through_a_cast():
+    with mmap.mmap(-1, 8) as mapped:
+        mapped.write(struct.pack("<2f", 1.5, 2.5))
+        with pytest.raises(TypeError, match="raw bytes"):
+            tavro32.average(mapped)
+        view = memoryview(mapped).cast("f")
+        assert_bits(tavro32.average(view), 0x4000000000000000, "average of an mmap cast to 'f'")
+        view.release()
+
+
+@pytest.mark.parametrize("make", [
+    lambda: [[1.0, 2.0], [3.0, 4.0]],
+    lambda: [(1.0, 2.0)],
+    lambda: [1.0, [2.0]],
+    lambda: memoryview(struct.pack("<4f", 1, 2, 3, 4)).cast("B").cast("f", (2, 2)),
+], ids=["nested lists", "tuples", "a list inside", "2-D memoryview"])
+def test_two_dimensional_outcomes_are_refused_naming_the_column_choice(make):
+    with pytest.raises(ValueError, match="pick one"):
+        tavro32.average(make())
+
+
+def test_two_dimensional_numpy_arrays_are_refused(np):
+    for outcomes in (np.ones((4, 3), dtype=np.float32), np.ones((4, 3)), np.ones((1, 1, 1), dtype=np.float32)):
+        with pytest.raises(ValueError, match=r"pick one \(df\[name\]"):
+            tavro32.average(outcomes)
+
+
+NUMPY_TYPES = ["float16", "float32", "float64", "longdouble", "int8", "int16", "int32", "int64",
+               "uint8", "uint16", "uint32", "uint64"]
+
+
+@pytest.mark.parametrize("dtype", NUMPY_TYPES)
+def test_a_numpy_scalar_of_any_type_is_one_outcome(np, dtype):
+    for outcomes in (np.dtype(dtype).type(3), np.array(3, dtype=dtype)):
+        for fn in (tavro32.average, tavro32.minimum, tavro32.maximum):
+            assert_bits(fn(outcomes), 0x4008000000000000, f"{fn.__name__}({type(outcomes).__name__} {dtype} 3)")
+    assert_bits(tavro32.average(np.bool_(True)), 0x3FF0000000000000, "average(numpy.bool_(True))")
+    assert_bits(tavro32.average(np.float64(1e39)), widened(0x7F800000), "a float64 scalar beyond the range")
+
+
+def test_objects_with_an_array_interface_are_read_as_that_array(np):
+    class HasArray:
+        def __array__(self, dtype=None):
+            return np.array([1.0, 2.0, 4.0])
+
+        def __iter__(self):
+            raise AssertionError("iterated, not read as its array")
+
+    class HasInterface:
+        def __init__(self):
+            self.data = np.array([1.0, 2.0, 4.0], dtype=np.float32)
+            self.__array_interface__ = self.data.__array_interface__
+
+    for outcomes in (HasArray(), HasInterface()):
+        assert_bits(tavro32.average(outcomes, 2), ONE_AND_TWO, type(outcomes).__name__)
+
+
+def test_a_series_and_an_index_are_read_as_their_arrays(np, pd):
+    values = np.array([0.1, 2.5, 1e39, 3.0], dtype=np.float64)
+    for fn in STATS.values():
+        want = tavro32.bits(fn(values))
+        for outcomes in (pd.Series(values), pd.Index(values), pd.Series(np.array([0.1, 2.5, np.inf, 3.0], dtype=np.float32)),
+                         pd.array(values, dtype="Float64"), pd.Series(values, index=[9, 8, 7, 6])):
+            assert_bits(fn(outcomes), want, f"{fn.__name__} of {type(outcomes).__name__}")
+
+    class Uniterable(pd.Series):
+        def __iter__(self):
+            raise AssertionError("the Series was iterated value by value")
+
+    assert_bits(tavro32.average(Uniterable([1.0, 2.0])), ONE_AND_TWO, "a Series is not iterated")
+    assert_bits(tavro32.average(pd.Series([1, 2], dtype="Int64")), ONE_AND_TWO, "nullable Int64")
+
+
+def test_a_series_first_of_all_and_a_memmap(tmp_path, pd):
+    # In a fresh interpreter, before any numpy array was passed: the Series's
+    # array is taken as it is; so is a numpy.memmap's.
+    code = ("import numpy, pandas, tavro32\n"
+            "print(hex(tavro32.bits(tavro32.average(pandas.Series(numpy.array([1, 2], dtype=numpy.float32))))))\n"
+            "m = numpy.memmap(r'%s', dtype=numpy.float32, mode='w+', shape=(2,))\n"
+            "m[:] = [1, 2]\n"
+            "print(hex(tavro32.bits(tavro32.average(m))))\n" % (tmp_path / "m"))
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert run.stdout == "0x3ff8000000000000\n" * 2, run
+
+
+def test_missing_values_in_pandas_are_refused(pd):
+    for outcomes in (pd.array([1.5, None], dtype="Float32"), pd.Series([1, None], dtype="Int64")):
+        with pytest.raises(TypeError, match="outcome 1 is not a number: <NA>"):
+            tavro32.average(outcomes)
+
+
+def test_a_dataframe_is_refused_naming_the_column_choice(np, pd):
+    frame = pd.DataFrame(np.full((4, 3), 7.0), columns=["a", "b", "c"])
+    with pytest.raises(ValueError, match=r"\(4, 3\) are 2-dimensional.*df\[name\]"):
+        tavro32.average(frame)
+    assert_bits(tavro32.average(frame["b"]), 0x401C000000000000, "average(df['b'])")
+
+
+def test_the_groupby_of_an_analyst(np, pd):
+    frame = pd.DataFrame({"key": np.repeat([1, 2], 3), "x": np.array([1, 2, 4, 8, 16, 33], dtype=np.float32)})
+    got = frame.groupby("key")["x"].agg(tavro32.average)
+    assert [tavro32.bits(v) for v in got] == [tavro32.bits(tavro32.average([1, 2, 4])),
+                                              tavro32.bits(tavro32.average([8, 16, 33]))]
+
+
+# --- Only what the call may read is converted --------------------------------
+
+class Pulled:
+    """An iterator of 1.0, 2.0, ... that counts what is taken from it."""
+
+    def __init__(self, n):
+        self.n, self.taken = n, 0
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        if self.taken == self.n:
+            raise StopIteration
+        self.taken += 1
+        return float(self.taken)
+
+
+@pytest.mark.parametrize("fn,count,taken", [
+    (tavro32.average, 2, 2),
+    (tavro32.average, None, 10),
+    (tavro32.stdev, 5001, 0),            # over the limit: nothing is read
+    (tavro32.average, 0, 0),
+    (tavro32.average, -3, 0),
+    (tavro32.minimum, 0, 1),             # MIN and MAX always read element 0
+    (tavro32.maximum, -3, 1),
+    (tavro32.maximum, 2**31, 0),         # the count's own error follows
+])
+def test_an_iterator_is_taken_up_to_what_is_read(fn, count, taken):
+    outcomes = Pulled(10)
+    try:
+        fn(outcomes, count)
+    except OverflowError:
+        assert count == 2**31
+    assert outcomes.taken == taken
+
+
+def test_nothing_beyond_the_count_is_converted():
+    assert_bits(tavro32.average([1.0, 2.0, "not read"], 2), ONE_AND_TWO, "a list with a count")
+    assert_bits(tavro32.minimum([1.0, None], 0), 0x3FF0000000000000, "minimum, count 0")
+    assert tavro32.is_overlimit(tavro32.average(["not read"] * 3, 5001))
+    with pytest.raises(ValueError, match="count 4 exceeds the 3 outcomes given"):
+        tavro32.average(Pulled(3), 4)
+    with pytest.raises(ValueError, match="count 4 exceeds the 3 outcomes given"):
+        tavro32.average([1.0, 2.0, 3.0], 4)
+    with pytest.raises(TypeError, match="outcome 1 is not a number"):
+        tavro32.average([1.0, "read"], 2)
 
 
 # --- Counts: passed on, except where the library would read past ----------
@@ -338,6 +566,19 @@ def test_numpy_is_optional():
             "print(tavro32.bits(tavro32.average([1, 2, 3, 6])) == 0x4008000000000000, 'numpy' in sys.modules)\n")
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
     assert run.stdout == "True True\n", run
-    run = subprocess.run([sys.executable, "-c", "import sys, tavro32; tavro32.average([1.0]); print(sorted(m for m in sys.modules if m.split('.')[0] == 'numpy'))"],
+    run = subprocess.run([sys.executable, "-c", "import sys, tavro32; tavro32.average([1.0]); print(sorted(m for m in sys.modules if m.split('.')[0] in ('numpy', 'pandas')))"],
                          capture_output=True, text=True, timeout=60)
     assert run.stdout == "[]\n", run
+
+
+@pytest.mark.parametrize("missing", ["_tavro32.abi3.so", "libtavro32.so.1", "_version.py"])
+def test_an_incomplete_install_is_one_import_error_naming_the_file(tmp_path, missing):
+    copy = tmp_path / "tavro32"
+    shutil.copytree(os.path.dirname(tavro32.__file__), copy, ignore=shutil.ignore_patterns("__pycache__"))
+    (copy / missing).unlink()
+    code = ("import sys\ntry:\n    import tavro32\nexcept ImportError as e:\n"
+            "    print(type(e).__name__, e)\nelse:\n    print('imported')\n")
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60,
+                         cwd=tmp_path, env=dict(os.environ, PYTHONPATH=str(tmp_path)))
+    want = f"ImportError tavro32 is installed without {copy / missing}: the package is incomplete; reinstall the wheel"
+    assert run.stdout.startswith(want), run

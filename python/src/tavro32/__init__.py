@@ -29,6 +29,15 @@ Outcomes are binary32 values, as a host keeps them in a ``float`` array:
   numpy integers) is rounded from its exact value; anything else
   (``float``, numpy floats, ``Fraction``, ...) from its ``float()`` value.
 
+A pandas Series or Index, or any object with ``__array__`` or
+``__array_interface__``, is read as that array (``pd.NA`` is a
+``TypeError``); a two-dimensional object (DataFrame, 2-D array, rows) is a
+``ValueError`` saying to pick a column; a buffer of raw bytes (format
+``B``, ``b``, ``c``: bytes, bytearray, mmap) is a ``TypeError``; a buffer of
+numbers with a byte-order prefix (``<d``, ``>f``) is read like its plain
+form; a numpy scalar of any dtype is one outcome. Only the outcomes the
+call may read (the count's worth) are converted.
+
 numpy is optional: it is only used when the outcomes are a numpy array.
 
 The count defaults to the number of outcomes. An explicit ``count`` is
@@ -63,6 +72,7 @@ from __future__ import annotations
 
 import array
 import ctypes
+import itertools
 import math
 import operator
 import os
@@ -70,8 +80,26 @@ import struct
 import sys
 from typing import Any, Iterable, Optional, SupportsFloat, SupportsIndex, Union
 
-from . import _tavro32
-from ._version import __version__
+
+# What the wheel puts beside this file: a copy without one of them fails
+# here, naming it, rather than at the first call or as a circular import.
+for _name in ("_tavro32.abi3.so", "libtavro32.so.1", "_version.py"):
+    _path = os.path.join(os.path.dirname(os.path.abspath(__file__)), _name)
+    if not os.path.isfile(_path):
+        raise ImportError(f"tavro32 is installed without {_path}: the package is incomplete; "
+                          f"reinstall the wheel (pip install --force-reinstall tavro32-VERSION-*.whl)",
+                          name="tavro32", path=_path)
+del _name, _path
+
+from . import _tavro32  # noqa: E402
+from ._version import __version__  # noqa: E402
+
+import atexit  # noqa: E402
+
+# Before the interpreter ends, the terminal is put back should Ctrl-C have
+# ended a wait in a thread that is still running (a daemon).
+atexit.register(_tavro32.restore_terminal)
+del atexit
 
 __all__ = [
     "DOMAIN_NAN",
@@ -155,13 +183,26 @@ def _int_to_binary32(value: int) -> float:
     return -rounded if value < 0 else rounded
 
 
+def _one_column(what: str) -> ValueError:
+    return ValueError(f"{what}: the statistics take one column of outcomes; pick one "
+                      f"(df[name] of a DataFrame, a[:, j] of an array, [row[j] for row in rows] of rows)")
+
+
+def _raw_bytes(format: str) -> TypeError:
+    return TypeError(f"outcomes are raw bytes (buffer format {format!r}); "
+                     f"for binary32 data pass memoryview(data).cast('f')")
+
+
 def _rounded_double(index: int, value: Any) -> float:
     if not isinstance(value, float):
         try:
             return _int_to_binary32(operator.index(value))
         except TypeError:
             pass
-        if not hasattr(type(value), "__float__"):
+        kind = type(value)
+        if hasattr(kind, "__len__") and not isinstance(value, (str, bytes, bytearray)):
+            raise _one_column(f"outcome {index} is itself a sequence ({kind.__name__})")
+        if not hasattr(kind, "__float__"):
             raise TypeError(f"outcome {index} is not a number: {value!r}")
     return float(value)
 
@@ -176,7 +217,8 @@ def to_binary32(values: Iterable[Any]) -> "ctypes.Array[ctypes.c_float]":
     ``__index__``) is rounded from its exact value; any other object must
     have ``__float__`` and is rounded from that double.
     Raises ``TypeError`` for a str, bytes or bytearray, or an element that is
-    not a number (naming its index).
+    not a number (naming its index), ``ValueError`` for an element that is
+    itself a sequence (rows of a table: pick a column).
     """
     if isinstance(values, (str, bytes, bytearray)):
         raise TypeError(f"outcomes must be numbers, not {type(values).__name__}")
@@ -192,8 +234,9 @@ _tavro32.pass_directly(array.array)
 
 
 class _Binary32:
-    """The outcomes as the library reads them: an address, a length, and
-    whatever must stay alive while the library reads."""
+    """The outcomes as the library reads them: an address, the number of
+    outcomes given (of which the first ones the call may read are there),
+    and whatever must stay alive while the library reads."""
 
     __slots__ = ("address", "length", "keep")
 
@@ -203,64 +246,143 @@ class _Binary32:
         self.keep = keep
 
 
-def _numpy_binary32(outcomes: Any, np: Any) -> _Binary32:
+# A real float for the address of no outcome at all; never read.
+_NOTHING = (ctypes.c_float * 1)()
+
+
+def _numpy_binary32(outcomes: Any, np: Any, wanted: Optional[int]) -> Any:
     if isinstance(outcomes, np.ma.MaskedArray):
         if np.ma.getmask(outcomes) is not np.ma.nomask and outcomes.mask.any():
             raise ValueError(
                 f"the masked array has {int(np.ma.count_masked(outcomes))} masked outcomes; "
                 f"pass a.compressed() for the ones that are not masked")
         outcomes = outcomes.data
-    with np.errstate(all="ignore"):  # out of range becomes +-inf, as in C
-        if outcomes.dtype.kind in "biuf":
+    if outcomes.ndim > 1:
+        raise _one_column(f"outcomes of shape {outcomes.shape} are {outcomes.ndim}-dimensional")
+    if outcomes.ndim == 0:  # a numpy scalar or a 0-d array: one outcome
+        outcomes = outcomes.reshape(1)
+    length = len(outcomes)
+    dtype = outcomes.dtype
+    if dtype.char == "f" and dtype.isnative and outcomes.flags.c_contiguous:
+        if _tavro32.TAKES_BUFFERS:
+            # The extension takes the buffer of exactly this type itself
+            # (a subclass, numpy.memmap say, is seen as one).
+            _tavro32.pass_directly(np.ndarray)
+            return outcomes if type(outcomes) is np.ndarray else outcomes.view(np.ndarray)
+        return _Binary32(outcomes.ctypes.data, length, outcomes)
+    if wanted is not None and wanted < length:
+        outcomes = outcomes[:wanted]
+    if dtype.kind not in "biuf":
+        return _sequence_binary32(outcomes.tolist(), None, length)
+    if dtype.kind == "f":
+        with np.errstate(all="ignore"):  # out of range becomes +-inf, as in C
             flat = np.ascontiguousarray(outcomes, dtype=np.float32)
-        else:
-            return _sequence_binary32(outcomes.ravel().tolist())
-    return _Binary32(flat.ctypes.data, int(flat.size), flat)
+    else:
+        flat = np.ascontiguousarray(outcomes, dtype=np.float32)
+    return _Binary32(flat.ctypes.data, length, flat)
 
 
-def _buffer_binary32(view: memoryview) -> _Binary32:
-    if view.format in _BINARY32_FORMATS and view.itemsize == 4:
-        length = view.nbytes // 4
+_NATIVE = "<" if sys.byteorder == "little" else ">"
+# Integer type codes by signedness, for the standard code of a given size.
+_SIGNED = frozenset("bhilqn")
+_UNSIGNED = frozenset("BHILQNP")
+_SIZED = ({1: "b", 2: "h", 4: "i", 8: "q"}, {1: "B", 2: "H", 4: "I", 8: "Q"})
+
+
+def _buffer_binary32(view: memoryview, wanted: Optional[int]) -> _Binary32:
+    if view.ndim > 1:
+        raise _one_column(f"outcomes of shape {view.shape} are {view.ndim}-dimensional")
+    format = view.format
+    order = format[0] if format[:1] in ("@", "=", "<", ">", "!") else "@"
+    code = format[1:] if format[:1] in ("@", "=", "<", ">", "!") else format
+    order = {"@": _NATIVE, "=": _NATIVE, "!": ">"}.get(order, order)
+    if code in ("B", "b", "c"):
+        raise _raw_bytes(format)
+    length = 1 if view.ndim == 0 else len(view)
+    if length == 0:  # (older ctypes give an empty array an itemsize of 0)
+        return _Binary32(ctypes.addressof(_NOTHING), 0, None)
+    if view.ndim == 1 and wanted is not None and wanted < length:
+        view = view[:wanted]
+    if code == "f" and view.itemsize == 4:
+        if order != _NATIVE:
+            # The same bits in the other byte order: swapped, never rounded.
+            swapped = array.array("f", view.tobytes())
+            swapped.byteswap()
+            return _Binary32(swapped.buffer_info()[0] if swapped else ctypes.addressof(_NOTHING),
+                             length, swapped)
+        count = view.nbytes // 4
+        if count == 0:
+            return _Binary32(ctypes.addressof(_NOTHING), length, None)
         if not view.c_contiguous:
             view = memoryview(view.tobytes()).cast("f")
         if view.readonly:
-            copy = (ctypes.c_float * length).from_buffer_copy(view)
+            copy = (ctypes.c_float * count).from_buffer_copy(view)
             return _Binary32(ctypes.addressof(copy), length, copy)
-        if length == 0:
-            return _sequence_binary32(())
-        shared = (ctypes.c_float * length).from_buffer(view.cast("B"))
+        shared = (ctypes.c_float * count).from_buffer(view.cast("B"))
         return _Binary32(ctypes.addressof(shared), length, shared)
-    if view.format in ("B", "b", "c") and view.ndim == 1 and isinstance(view.obj, (bytes, bytearray)):
-        raise TypeError("outcomes are raw bytes; for binary32 data pass memoryview(data).cast('f')")
-    return _sequence_binary32(view.tolist())
+    # Any other type of number, in either byte order and size: unpacked as
+    # what it is, then rounded as a list of those numbers would be.
+    if code in _SIGNED or code in _UNSIGNED:
+        code = _SIZED[code in _UNSIGNED].get(view.itemsize, code)
+    try:
+        if struct.calcsize(order + code) != view.itemsize:
+            raise struct.error("size")
+        values = [item[0] for item in struct.iter_unpack(order + code, view.tobytes())]
+    except struct.error:
+        raise TypeError(f"outcomes are a buffer of format {format!r}, which holds no numbers "
+                        f"the statistics can read") from None
+    return _sequence_binary32(values, None, length)
 
 
-def _sequence_binary32(values: Iterable[Any]) -> _Binary32:
+def _sequence_binary32(values: Iterable[Any], wanted: Optional[int], length: Optional[int] = None) -> _Binary32:
+    if isinstance(values, (str, bytes, bytearray)):
+        if isinstance(values, str):
+            raise TypeError(f"outcomes must be numbers, not {type(values).__name__}")
+        raise _raw_bytes("B")
+    if length is None and hasattr(type(values), "__len__"):
+        length = len(values)
+        if wanted is not None and wanted < length:
+            # Only what the call may read is converted.
+            try:
+                values = values[:wanted]
+            except TypeError:
+                values = itertools.islice(values, wanted)
+    elif length is None and wanted is not None:
+        values = itertools.islice(values, wanted)
     converted = to_binary32(values)
-    # The library may be handed the address of an empty array; give it a
-    # real float there, never read.
-    keep = converted if len(converted) else (ctypes.c_float * 1)()
-    return _Binary32(ctypes.addressof(keep), len(converted), keep)
+    if length is None:
+        length = len(converted)
+    address = ctypes.addressof(converted) if len(converted) else ctypes.addressof(_NOTHING)
+    return _Binary32(address, length, converted)
 
 
-def _as_binary32(outcomes: Any) -> _Binary32:
+def _as_binary32(outcomes: Any, wanted: Optional[int] = None) -> Any:
+    """The outcomes for a call that reads at most wanted of them (None: all):
+    a _Binary32, or a C-contiguous binary32 numpy array of one dimension,
+    whose buffer the extension takes itself."""
     np = sys.modules.get("numpy")
-    if np is not None and isinstance(outcomes, np.ndarray):
-        # From now on the extension takes a float32 array's buffer itself.
-        _tavro32.pass_directly(np.ndarray)
-        result = _numpy_binary32(outcomes, np)
-    elif isinstance(outcomes, (str, bytes, bytearray)):
-        raise TypeError(f"outcomes must be numbers, not {type(outcomes).__name__}")
-    else:
-        try:
-            view = memoryview(outcomes)
-        except TypeError:
-            result = _sequence_binary32(outcomes)
-        else:
-            result = _buffer_binary32(view)
-    if result.length == 0 and result.address == 0:
-        result = _sequence_binary32(())
-    return result
+    if np is not None and isinstance(outcomes, (np.ndarray, np.generic)):
+        if isinstance(outcomes, np.generic):
+            outcomes = np.asarray(outcomes)
+        return _numpy_binary32(outcomes, np, wanted)
+    if isinstance(outcomes, (str, bytes, bytearray)):
+        return _sequence_binary32(outcomes, wanted)
+    kind = type(outcomes)
+    if hasattr(kind, "__array__") or hasattr(outcomes, "__array_interface__"):
+        # A pandas Series or Index, an extension array, any array-like: read
+        # as the array it gives (numpy is there, or the object could not be).
+        # The type's own __array__ first: asking a pandas object for the
+        # attributes numpy looks for costs more than the call.
+        import numpy as np
+        values = outcomes.__array__() if hasattr(kind, "__array__") else np.asarray(outcomes)
+        if not isinstance(values, np.ndarray):
+            values = np.asarray(values)
+        return _numpy_binary32(values, np, wanted)
+    try:
+        view = memoryview(outcomes)
+    except TypeError:
+        return _sequence_binary32(outcomes, wanted)
+    return _buffer_binary32(view, wanted)
 
 
 # What each export reads: MIN and MAX always element 0; STDEV may wait on

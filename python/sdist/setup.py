@@ -1,0 +1,72 @@
+"""Builds the tavro32 package from its source distribution.
+
+The library (libtavro32.so.1) is compiled from library/ with a C++20
+compiler ($CXX, else c++) and the floating-point flags of the project's
+CMake build: no fast maths, no contraction into FMA, the caller's rounding
+mode honoured, sqrt as one correctly rounded instruction; the extension
+(_tavro32.abi3.so) with the C compiler, on the stable ABI of the running
+Python up to 3.11 (the first with the buffer protocol in it). Both go into
+the package beside __init__.py, as in the wheel.
+"""
+import os
+import platform
+import shlex
+import sys
+
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+LIBRARY_SOURCES = ["src/exports/maxnumtrials.cc", "src/stats/average.cc", "src/stats/min.cc",
+                   "src/stats/max.cc", "src/stats/stdev.cc", "src/mathreport/guarded_sqrt.cc",
+                   "src/mathreport/message.cc", "src/mathreport/errorbox_posix.cc"]
+LIBRARY_INCLUDES = ["include", "src/exports", "src/stats", "src/mathreport", "contract"]
+# The floating-point flags, as cmake/FloatingPoint.cmake and src/CMakeLists.txt give them.
+FLOATING_POINT_FLAGS = ["-ffp-contract=off", "-fno-math-errno", "-frounding-math"]
+LIBRARY_FLAGS = (["-std=gnu++20", "-O3", "-DNDEBUG", "-fPIC", "-fvisibility=hidden", "-fvisibility-inlines-hidden",
+                  "-fno-stack-protector", "-fno-exceptions", "-fno-rtti", "-fno-threadsafe-statics",
+                  "-DTAVRO32_BUILDING"] + FLOATING_POINT_FLAGS
+                 + (["-falign-loops=64"] if platform.machine() in ("x86_64", "AMD64", "i686") else []))
+LIBRARY_LINK = ["-shared", "-Wl,-soname,libtavro32.so.1", "-Wl,--no-undefined", "-Wl,-z,noexecstack",
+                "-Wl,--as-needed"]
+STABLE_ABI = min(sys.version_info[:2], (3, 11))
+UNSAFE = ("-ffast-math", "-Ofast", "-funsafe-math-optimizations", "-fassociative-math")
+
+
+class BuildLibraryToo(build_ext):
+    """build_ext, and first the library beside the extension."""
+
+    def run(self):
+        compiler = shlex.split(os.environ.get("CXX", "c++"))
+        extra = shlex.split(os.environ.get("CXXFLAGS", ""))
+        unsafe = [flag for flag in extra if flag in UNSAFE]
+        if unsafe:
+            sys.exit(f"CXXFLAGS asks for fast maths ({' '.join(unsafe)}); tavro32's results are bit exact "
+                     f"and cannot be built that way")
+        library = os.path.join(HERE, "library")
+        objects = []
+        os.makedirs(self.build_temp, exist_ok=True)
+        for source in LIBRARY_SOURCES:
+            obj = os.path.join(self.build_temp, source.replace("/", "_") + ".o")
+            self.spawn(compiler + extra + LIBRARY_FLAGS + [f"-I{os.path.join(library, i)}" for i in LIBRARY_INCLUDES]
+                       + ["-c", os.path.join(library, source), "-o", obj])
+            objects.append(obj)
+        target = os.path.join(self.build_lib, "tavro32", "libtavro32.so.1")
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        self.spawn(compiler + ["-fPIC", "-O3"] + LIBRARY_LINK + ["-o", target] + objects)
+        super().run()
+
+
+setup(
+    cmdclass={"build_ext": BuildLibraryToo},
+    ext_modules=[Extension(
+        "tavro32._tavro32", ["extension/tavro32_module.c"],
+        include_dirs=[os.path.join("library", "include")],
+        define_macros=[("Py_LIMITED_API", "0x%02X%02X0000" % STABLE_ABI)],
+        # (Default visibility: before 3.9 PyMODINIT_FUNC does not export the
+        # module's init function by itself.)
+        extra_compile_args=["-Werror=implicit-function-declaration"],
+        extra_link_args=["-Wl,-z,noexecstack"],
+        py_limited_api=True)],
+    options={"bdist_wheel": {"py_limited_api": "cp%d%d" % STABLE_ABI}},
+)
