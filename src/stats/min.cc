@@ -1,31 +1,23 @@
 #include "arith.h"
+#include "extremes.h"
 #include "limit.h"
-
-namespace {
-
-template <auto widen>
-void running_min(double *result, const float *outcomes, std::int32_t n) noexcept
-{
-	// Element 0 is read whatever the count; the running minimum lives in *result.
-	*result = widen(outcomes[0]);
-	for (std::int32_t i = 1; i < n; i++) {
-		const double x = widen(outcomes[i]);
-		// "Not >=": an outcome unordered with the running minimum replaces it;
-		// an equal one (+0.0 against -0.0) does not.
-		if (!(x >= *result)) [[unlikely]]
-			*result = x;
-	}
-}
-
-} // namespace
 
 extern "C" void TAVRO32_CALL MIN(double *result, const float *outcomes, const std::int32_t *count)
 {
 	if (tavro::over_limit(result, count))
 		return;
+	const std::int32_t n = *count;
 
-	if (tavro::conversion_is_exact()) [[likely]]
-		running_min<tavro::convert>(result, outcomes, *count);
-	else
-		running_min<tavro::widen>(result, outcomes, *count);
+	using namespace tavro::extremes;
+	if (tavro::conversion_is_exact()) [[likely]] {
+#if defined(TAVRO_EXTREMES_VECTOR)
+		if (n >= VECTOR_FROM && !overlaps(result, outcomes, n)) {
+			*result = tavro::convert(std::bit_cast<float>(min_bits(outcomes, n)));
+			return;
+		}
+#endif
+		running_min<tavro::convert>(result, outcomes, n);
+	} else {
+		running_min<tavro::widen>(result, outcomes, n);
+	}
 }

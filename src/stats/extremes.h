@@ -1,0 +1,222 @@
+// The running extremes of MIN and MAX, two ways.
+//
+// The sequential loop keeps the running extreme in the caller's result
+// location and compares each widened outcome with it, in index order. It
+// runs whenever the result location overlaps the outcomes (a store there
+// changes outcomes still to come), for counts too small to gain from
+// vectors, and wherever a vector path is not known to read every outcome
+// exactly.
+//
+// The vector fold finds the same outcome without that order. MAX's loop
+// ends with outcome 0 if it is a NaN (nothing compares greater), else with
+// the first of the largest ordered outcomes. MIN's loop lets every NaN
+// replace the running minimum and the outcome after a NaN replace that
+// NaN, so it ends with the last NaN if that is the last outcome, else with
+// the first of the smallest outcomes after the last NaN. "The first of the
+// extremes" can be found in any order: the only equal values with
+// different bits are +0 and -0, so a zero extreme is looked up once more,
+// in index order. The result is one outcome, widened exactly, and is
+// stored once at the end; rounding and flush-to-zero cannot change it.
+// Denormals-are-zero could (the vector instructions would read subnormal
+// outcomes as zeros): hosts that set it take the sequential loop, which
+// widens every outcome from its bits, found by the same arithmetic test
+// the loop uses (conversion_is_exact).
+#ifndef TAVRO32_EXTREMES_H
+#define TAVRO32_EXTREMES_H
+
+#include <bit>
+#include <cstdint>
+
+#include "arith.h"
+
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2_MATH__))
+#define TAVRO_EXTREMES_VECTOR 1
+#include <immintrin.h>
+#if defined(_WIN32) && !defined(_WIN64)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+#endif
+
+namespace tavro::extremes {
+
+template <auto widen>
+void running_min(double *result, const float *outcomes, std::int32_t n) noexcept
+{
+	// Element 0 is read whatever the count; the running minimum lives in *result.
+	*result = widen(outcomes[0]);
+	for (std::int32_t i = 1; i < n; i++) {
+		const double x = widen(outcomes[i]);
+		// "Not >=": an outcome unordered with the running minimum replaces it;
+		// an equal one (+0.0 against -0.0) does not.
+		if (!(x >= *result)) [[unlikely]]
+			*result = x;
+	}
+}
+
+template <auto widen>
+void running_max(double *result, const float *outcomes, std::int32_t n) noexcept
+{
+	// Element 0 is read whatever the count; the running maximum lives in *result.
+	*result = widen(outcomes[0]);
+	for (std::int32_t i = 1; i < n; i++) {
+		const double x = widen(outcomes[i]);
+		// Strictly greater: an unordered outcome, or an equal one, never replaces.
+		if (x > *result) [[unlikely]]
+			*result = x;
+	}
+}
+
+// Whether any of the result location's 8 bytes lies among the outcomes'
+// 4 * max(n, 1) bytes.
+inline bool overlaps(const double *result, const float *outcomes, std::int32_t n) noexcept
+{
+	const auto r = reinterpret_cast<std::uintptr_t>(result);
+	const auto o = reinterpret_cast<std::uintptr_t>(outcomes);
+	const std::uintptr_t bytes = 4 * static_cast<std::uintptr_t>(n > 1 ? n : 1);
+	return r < o + bytes && o < r + 8;
+}
+
+inline std::uint32_t bits_of(float x) noexcept
+{
+	return std::bit_cast<std::uint32_t>(x);
+}
+
+#if defined(TAVRO_EXTREMES_VECTOR)
+
+// The lowest and the highest set bit of a mask that has one, as BSF and
+// BSR: compilers write __builtin_ctz as TZCNT (a BSF with a prefix that
+// processors before BMI1 ignore), which the 32-bit build's instruction
+// audit would rightly not take for a Pentium 4's.
+inline int lowest_set(unsigned m) noexcept
+{
+	unsigned k;
+	asm("bsf %1, %0" : "=r"(k) : "rm"(m) : "cc");
+	return static_cast<int>(k);
+}
+
+inline int highest_set(unsigned m) noexcept
+{
+	unsigned k;
+	asm("bsr %1, %0" : "=r"(k) : "rm"(m) : "cc");
+	return static_cast<int>(k);
+}
+
+// From this count on the fold is faster than the loop (docs/performance.md).
+inline constexpr std::int32_t VECTOR_FROM = 32;
+
+// SSE2: four lanes, on every x86-64 processor and in the 32-bit SSE2 build.
+namespace sse2 {
+using vec = __m128;
+inline constexpr int LANES = 4;
+inline vec load(const float *p) noexcept { return _mm_loadu_ps(p); }
+inline void store(float *p, vec v) noexcept { _mm_storeu_ps(p, v); }
+inline vec splat(float f) noexcept { return _mm_set1_ps(f); }
+inline vec zero() noexcept { return _mm_setzero_ps(); }
+// x < running ? x : running, and x > running ? x : running.
+inline vec vmin(vec x, vec running) noexcept { return _mm_min_ps(x, running); }
+inline vec vmax(vec x, vec running) noexcept { return _mm_max_ps(x, running); }
+inline vec vor(vec a, vec b) noexcept { return _mm_or_ps(a, b); }
+inline vec unordered(vec x) noexcept { return _mm_cmpunord_ps(x, x); }
+inline vec zeros(vec x) noexcept { return _mm_cmpeq_ps(x, _mm_setzero_ps()); }
+inline unsigned mask(vec m) noexcept { return static_cast<unsigned>(_mm_movemask_ps(m)); }
+#define TAVRO_FOLD_ENTRY inline
+#include "extremes_fold.inc"
+#undef TAVRO_FOLD_ENTRY
+} // namespace sse2
+
+// AVX: eight lanes, compiled for AVX here alone and run only where the
+// processor has it and the operating system saves the YMM registers
+// (avx_usable). The two entries are never inlined, so that no AVX
+// instruction strays into code that runs before that check.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx")
+#endif
+namespace avx {
+using vec = __m256;
+inline constexpr int LANES = 8;
+inline vec load(const float *p) noexcept { return _mm256_loadu_ps(p); }
+inline void store(float *p, vec v) noexcept { _mm256_storeu_ps(p, v); }
+inline vec splat(float f) noexcept { return _mm256_set1_ps(f); }
+inline vec zero() noexcept { return _mm256_setzero_ps(); }
+inline vec vmin(vec x, vec running) noexcept { return _mm256_min_ps(x, running); }
+inline vec vmax(vec x, vec running) noexcept { return _mm256_max_ps(x, running); }
+inline vec vor(vec a, vec b) noexcept { return _mm256_or_ps(a, b); }
+inline vec unordered(vec x) noexcept { return _mm256_cmp_ps(x, x, _CMP_UNORD_Q); }
+inline vec zeros(vec x) noexcept { return _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_EQ_OQ); }
+inline unsigned mask(vec m) noexcept { return static_cast<unsigned>(_mm256_movemask_ps(m)); }
+#define TAVRO_FOLD_ENTRY [[gnu::noinline]] inline
+#include "extremes_fold.inc"
+#undef TAVRO_FOLD_ENTRY
+} // namespace avx
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+// XCR0 bits 1 and 2: the operating system saves the SSE and the AVX state.
+// Only to be run where the operating system has enabled XGETBV.
+inline bool os_saves_ymm() noexcept
+{
+	std::uint32_t low, high;
+	asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+	return (low & 6) == 6;
+}
+
+#if defined(_WIN32)
+// Windows says whether it has enabled XSAVE (and so XGETBV) in the page it
+// shares with every process at 0x7FFE0000 (KUSER_SHARED_DATA), in
+// ProcessorFeatures[PF_XSAVE_ENABLED]: one read, where CPUID would cost
+// microseconds in a virtual machine, and nothing to remember between calls.
+// Windows 95, 98 and Me have no such page (the top bit of GetVersion is
+// set there) and no AVX.
+inline bool avx_usable() noexcept
+{
+#if !defined(_WIN64)
+	if (GetVersion() & 0x80000000u)
+		return false;
+#endif
+	constexpr std::uintptr_t processor_features = 0x7FFE0000u + 0x274u, xsave_enabled = 17;
+	if (!*reinterpret_cast<const volatile unsigned char *>(processor_features + xsave_enabled))
+		return false;
+	return os_saves_ymm();
+}
+#else
+// CPUID costs microseconds in a virtual machine, so what it and XGETBV say
+// is kept once found: 0 not yet known, 1 no AVX, 2 AVX. The same value is
+// found on every thread, so a race only finds it twice.
+inline int avx_known = 0;
+
+inline bool avx_usable() noexcept
+{
+	int known = __atomic_load_n(&avx_known, __ATOMIC_RELAXED);
+	if (known == 0) [[unlikely]] {
+		std::uint32_t a = 1, b, c = 0, d;
+		asm volatile("cpuid" : "+a"(a), "=b"(b), "+c"(c), "=d"(d));
+		constexpr std::uint32_t osxsave = 1u << 27, avx = 1u << 28;
+		known = (c & (osxsave | avx)) == (osxsave | avx) && os_saves_ymm() ? 2 : 1;
+		__atomic_store_n(&avx_known, known, __ATOMIC_RELAXED);
+	}
+	return known == 2;
+}
+#endif
+
+inline std::uint32_t min_bits(const float *x, std::int32_t n) noexcept
+{
+	return avx_usable() ? avx::min_bits(x, n) : sse2::min_bits(x, n);
+}
+
+inline std::uint32_t max_bits(const float *x, std::int32_t n) noexcept
+{
+	return avx_usable() ? avx::max_bits(x, n) : sse2::max_bits(x, n);
+}
+
+#endif // TAVRO_EXTREMES_VECTOR
+
+} // namespace tavro::extremes
+
+#endif
