@@ -18,9 +18,10 @@
 // in index order. The result is one outcome, widened exactly, and is
 // stored once at the end; rounding and flush-to-zero cannot change it.
 // Denormals-are-zero could (the vector instructions would read subnormal
-// outcomes as zeros): hosts that set it take the sequential loop, which
-// widens every outcome from its bits, found by the same arithmetic test
-// the loop uses (conversion_is_exact).
+// outcomes as zeros), and so could ARM's flush-to-zero, which reads them so
+// too: hosts that set either take the sequential loop, which widens every
+// outcome from its bits, found by the same arithmetic test the loop uses
+// (conversion_is_exact).
 #ifndef TAVRO32_EXTREMES_H
 #define TAVRO32_EXTREMES_H
 
@@ -31,11 +32,16 @@
 
 #if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2_MATH__))
 #define TAVRO_EXTREMES_VECTOR 1
+#define TAVRO_EXTREMES_X86 1
 #include <immintrin.h>
 #if defined(_WIN32) && !defined(_WIN64)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #endif
+#elif defined(__aarch64__) || defined(_M_ARM64)
+#define TAVRO_EXTREMES_VECTOR 1
+#define TAVRO_EXTREMES_NEON 1
+#include <arm_neon.h>
 #endif
 
 namespace tavro::extremes {
@@ -82,7 +88,81 @@ inline std::uint32_t bits_of(float x) noexcept
 	return std::bit_cast<std::uint32_t>(x);
 }
 
-#if defined(TAVRO_EXTREMES_VECTOR)
+#if defined(TAVRO_EXTREMES_NEON)
+
+// From 8 outcomes on, as on x86 (docs/performance.md).
+inline constexpr std::int32_t VECTOR_FROM = 8;
+
+inline int lowest_set(unsigned m) noexcept
+{
+	return __builtin_ctz(m);
+}
+
+inline int highest_set(unsigned m) noexcept
+{
+	return 31 - __builtin_clz(m);
+}
+
+// NEON: four lanes, on every AArch64 processor. Its own minimum and maximum
+// instructions give a NaN when either operand is one (FMIN, FMAX) or treat
+// quiet and signalling NaNs apart (FMINNM, FMAXNM), so the running value is
+// chosen by a comparison instead, exactly as x86's MINPS and MAXPS choose:
+// the outcome where it compares less (greater), else the running value. A
+// comparison makes no NaN, so default-NaN mode (FPCR.DN) changes nothing;
+// flush-to-zero (FPCR.FZ) would read subnormal outcomes as zeros, and a
+// host that sets it takes the loop.
+namespace neon {
+using vec = float32x4_t;
+inline constexpr int LANES = 4;
+inline vec as_vec(uint32x4_t m) noexcept { return vreinterpretq_f32_u32(m); }
+inline uint32x4_t as_mask(vec v) noexcept { return vreinterpretq_u32_f32(v); }
+inline vec load(const float *p) noexcept { return vld1q_f32(p); }
+inline void store(float *p, vec v) noexcept { vst1q_f32(p, v); }
+inline vec splat(float f) noexcept { return vdupq_n_f32(f); }
+inline vec zero() noexcept { return vdupq_n_f32(0.0f); }
+// a > b and a == b, lane by lane, as FCMGT and FCMEQ: GCC writes its
+// intrinsics as four scalar comparisons where floating-point exceptions
+// may trap (its default).
+inline uint32x4_t greater(vec a, vec b) noexcept
+{
+	uint32x4_t m;
+	asm("fcmgt %0.4s, %1.4s, %2.4s" : "=w"(m) : "w"(a), "w"(b));
+	return m;
+}
+inline uint32x4_t equal(vec a, vec b) noexcept
+{
+	uint32x4_t m;
+	asm("fcmeq %0.4s, %1.4s, %2.4s" : "=w"(m) : "w"(a), "w"(b));
+	return m;
+}
+inline vec vmin(vec x, vec running) noexcept { return vbslq_f32(greater(running, x), x, running); }
+inline vec vmax(vec x, vec running) noexcept { return vbslq_f32(greater(x, running), x, running); }
+inline vec vor(vec a, vec b) noexcept { return as_vec(vorrq_u32(as_mask(a), as_mask(b))); }
+inline vec unordered(vec x) noexcept { return as_vec(vmvnq_u32(equal(x, x))); }
+inline vec zeros(vec x) noexcept { return as_vec(equal(x, vdupq_n_f32(0.0f))); }
+inline unsigned mask(vec m) noexcept
+{
+	const uint32x4_t lane_bits = {1, 2, 4, 8};
+	return vaddvq_u32(vandq_u32(as_mask(m), lane_bits));
+}
+#define TAVRO_FOLD_ENTRY inline
+#include "extremes_fold.inc"
+#undef TAVRO_FOLD_ENTRY
+} // namespace neon
+
+inline std::uint32_t min_bits(const float *x, std::int32_t n) noexcept
+{
+	return neon::min_bits(x, n);
+}
+
+inline std::uint32_t max_bits(const float *x, std::int32_t n) noexcept
+{
+	return neon::max_bits(x, n);
+}
+
+#endif // TAVRO_EXTREMES_NEON
+
+#if defined(TAVRO_EXTREMES_X86)
 
 // The lowest and the highest set bit of a mask that has one, as BSF and
 // BSR: compilers write __builtin_ctz as TZCNT (a BSF with a prefix that
@@ -102,8 +182,10 @@ inline int highest_set(unsigned m) noexcept
 	return static_cast<int>(k);
 }
 
-// From this count on the fold is faster than the loop (docs/performance.md).
-inline constexpr std::int32_t VECTOR_FROM = 32;
+// From 8 outcomes on the SSE2 fold is faster than the loop, and from 64 on
+// AVX's is faster than SSE2's, whose fixed cost is smaller
+// (docs/performance.md).
+inline constexpr std::int32_t VECTOR_FROM = 8, AVX_FROM = 64;
 
 // SSE2: four lanes, on every x86-64 processor and in the 32-bit SSE2 build.
 namespace sse2 {
@@ -205,17 +287,18 @@ inline bool avx_usable() noexcept
 }
 #endif
 
+// The fold for n >= VECTOR_FROM outcomes.
 inline std::uint32_t min_bits(const float *x, std::int32_t n) noexcept
 {
-	return avx_usable() ? avx::min_bits(x, n) : sse2::min_bits(x, n);
+	return n >= AVX_FROM && avx_usable() ? avx::min_bits(x, n) : sse2::min_bits(x, n);
 }
 
 inline std::uint32_t max_bits(const float *x, std::int32_t n) noexcept
 {
-	return avx_usable() ? avx::max_bits(x, n) : sse2::max_bits(x, n);
+	return n >= AVX_FROM && avx_usable() ? avx::max_bits(x, n) : sse2::max_bits(x, n);
 }
 
-#endif // TAVRO_EXTREMES_VECTOR
+#endif // TAVRO_EXTREMES_X86
 
 } // namespace tavro::extremes
 

@@ -167,7 +167,18 @@ std::string describe(int stat, const std::vector<uint32_t> &x, int32_t n)
 	return s + (x.size() > 64 ? " ..." : "");
 }
 
-#if defined(TAVRO_EXTREMES_VECTOR)
+struct width {
+	const char *name;
+	int lanes;
+	uint32_t (*min_bits)(const float *, int32_t);
+	uint32_t (*max_bits)(const float *, int32_t);
+};
+
+#if defined(TAVRO_EXTREMES_X86)
+// The settings under which the library takes its fold: all but
+// denormals-are-zero.
+constexpr uint32_t FOLD_SETTINGS = ~MXCSR_DAZ;
+
 bool processor_runs_avx()
 {
 	uint32_t a = 1, b, c = 0, d;
@@ -177,13 +188,6 @@ bool processor_runs_avx()
 	return tavro::extremes::os_saves_ymm();
 }
 
-struct width {
-	const char *name;
-	int lanes;
-	uint32_t (*min_bits)(const float *, int32_t);
-	uint32_t (*max_bits)(const float *, int32_t);
-};
-
 std::vector<width> widths()
 {
 	namespace e = tavro::extremes;
@@ -192,10 +196,22 @@ std::vector<width> widths()
 		w.push_back({"AVX", e::avx::LANES, e::avx::min_bits, e::avx::max_bits});
 	return w;
 }
+#elif defined(TAVRO_EXTREMES_NEON)
+// All but flush-to-zero (FPCR.FZ).
+constexpr uint32_t FOLD_SETTINGS = ~0x01000000u;
 
-// Each width from its smallest count on, under random rounding and
-// flush-to-zero (the library takes the fold only without
-// denormals-are-zero), the outcomes ending at an inaccessible page.
+std::vector<width> widths()
+{
+	namespace e = tavro::extremes;
+	return {{"NEON", e::neon::LANES, e::neon::min_bits, e::neon::max_bits}};
+}
+#endif
+
+#if defined(TAVRO_EXTREMES_VECTOR)
+// Each width from its smallest count on, under random settings but the one
+// that makes the library take the loop (x86: rounding and flush-to-zero,
+// not denormals-are-zero; ARM: rounding and default-NaN mode, not
+// flush-to-zero), the outcomes ending at an inaccessible page.
 TEST(ExtremesFold, EachWidthGivesTheLoopsOutcome)
 {
 	tavro::seeded r(0x29F01D);
@@ -208,7 +224,7 @@ TEST(ExtremesFold, EachWidthGivesTheLoopsOutcome)
 			guarded_array outcomes(x.size());
 			ASSERT_TRUE(outcomes.ok());
 			std::memcpy(outcomes.data(), x.data(), 4 * x.size());
-			const uint32_t settings = random_settings(r) & ~MXCSR_DAZ;
+			const uint32_t settings = random_settings(r) & FOLD_SETTINGS;
 			for (int stat : {STAT_MIN, STAT_MAX}) {
 				const uint32_t saved = read_settings();
 				set_settings(settings);
@@ -216,7 +232,7 @@ TEST(ExtremesFold, EachWidthGivesTheLoopsOutcome)
 				set_settings(saved);
 				const uint64_t expect = reference(stat, x.data(), n);
 				if (widened(bits) != expect) {
-					ADD_FAILURE() << w.name << ", MXCSR " << std::hex << settings << ": " << describe(stat, x, n)
+					ADD_FAILURE() << w.name << ", settings " << std::hex << settings << ": " << describe(stat, x, n)
 					              << " gave " << hex64(widened(bits)) << ", the loop " << hex64(expect);
 					failures++;
 				}
@@ -257,6 +273,15 @@ TEST(Extremes, ExportsGiveTheLoopsOutcome)
 	}
 }
 
+// 32-bit ARM stores a double from its VFP registers only at an address
+// aligned to 4 bytes (anything else faults), so no host there can pass
+// another; everywhere else, any byte.
+#if defined(__arm__)
+constexpr std::size_t result_alignment = 4;
+#else
+constexpr std::size_t result_alignment = 1;
+#endif
+
 // The result location at every byte offset from 8 bytes before the
 // outcomes to their last 8 bytes, for counts on both sides of the vector
 // path's threshold; the outcomes end at an inaccessible page, and the
@@ -265,11 +290,11 @@ TEST(Extremes, ResultAmongTheOutcomesChangesTheOutcomesToCome)
 {
 	tavro::seeded r(0x29A1);
 	long failures = 0;
-	for (int32_t n : {1, 2, 3, 5, 8, 17, 31, 32, 33, 40, 64, 100, 257}) {
+	for (int32_t n : {1, 2, 3, 5, 7, 8, 9, 17, 33, 63, 64, 65, 100, 257}) {
 		for (int repeat = 0; repeat < 4; repeat++) {
 			const std::vector<uint32_t> x = random_outcomes(r, n);
 			const std::size_t bytes = 4 * x.size();
-			for (std::size_t at = 0; at + 8 <= bytes + 8 && failures < 5; at++) {
+			for (std::size_t at = 0; at + 8 <= bytes + 8 && failures < 5; at += result_alignment) {
 				for (int stat : {STAT_MIN, STAT_MAX}) {
 					// Two random floats before the outcomes, then the outcomes.
 					std::vector<unsigned char> memory(8 + bytes);
