@@ -90,6 +90,10 @@ inline std::uint32_t bits_of(float x) noexcept
 
 #if defined(TAVRO_EXTREMES_NEON)
 
+// The parts of the fold, and on ARM its entries, are always inlined: an
+// out-of-line copy that clang makes for the ARM64 DLL gets no unwind entry.
+#define TAVRO_FOLD_INLINE [[gnu::always_inline]] inline
+
 // From 8 outcomes on, as on x86 (docs/performance.md).
 inline constexpr std::int32_t VECTOR_FROM = 8;
 
@@ -145,10 +149,11 @@ inline unsigned mask(vec m) noexcept
 	const uint32x4_t lane_bits = {1, 2, 4, 8};
 	return vaddvq_u32(vandq_u32(as_mask(m), lane_bits));
 }
-#define TAVRO_FOLD_ENTRY inline
+#define TAVRO_FOLD_ENTRY [[gnu::always_inline]] inline
 #include "extremes_fold.inc"
 #undef TAVRO_FOLD_ENTRY
 } // namespace neon
+#undef TAVRO_FOLD_INLINE
 
 inline std::uint32_t min_bits(const float *x, std::int32_t n) noexcept
 {
@@ -163,6 +168,8 @@ inline std::uint32_t max_bits(const float *x, std::int32_t n) noexcept
 #endif // TAVRO_EXTREMES_NEON
 
 #if defined(TAVRO_EXTREMES_X86)
+
+#define TAVRO_FOLD_INLINE [[gnu::always_inline]] inline
 
 // The lowest and the highest set bit of a mask that has one, as BSF and
 // BSR: compilers write __builtin_ctz as TZCNT (a BSF with a prefix that
@@ -234,6 +241,7 @@ inline unsigned mask(vec m) noexcept { return static_cast<unsigned>(_mm256_movem
 #include "extremes_fold.inc"
 #undef TAVRO_FOLD_ENTRY
 } // namespace avx
+#undef TAVRO_FOLD_INLINE
 #if defined(__clang__)
 #pragma clang attribute pop
 #else

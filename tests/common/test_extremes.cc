@@ -80,11 +80,13 @@ uint64_t reference(int stat, std::vector<unsigned char> memory, std::size_t outc
 	return r;
 }
 
-uint64_t reference(int stat, const uint32_t *x, int32_t n)
+// x holds max(n, 1) outcomes.
+uint64_t reference(int stat, const std::vector<uint32_t> &x, int32_t n)
 {
-	std::vector<unsigned char> memory(4 * static_cast<std::size_t>(n > 1 ? n : 1) + 8);
-	std::memcpy(memory.data(), x, memory.size() - 8);
-	return reference(stat, memory, 0, memory.size() - 8, n);
+	const auto *bytes = reinterpret_cast<const unsigned char *>(x.data());
+	std::vector<unsigned char> memory(bytes, bytes + 4 * x.size());
+	memory.resize(memory.size() + 8);
+	return reference(stat, memory, 0, 4 * x.size(), n);
 }
 
 // One outcome, from a kind the case favours.
@@ -230,7 +232,7 @@ TEST(ExtremesFold, EachWidthGivesTheLoopsOutcome)
 				set_settings(settings);
 				const uint32_t bits = (stat == STAT_MIN ? w.min_bits : w.max_bits)(outcomes.data(), n);
 				set_settings(saved);
-				const uint64_t expect = reference(stat, x.data(), n);
+				const uint64_t expect = reference(stat, x, n);
 				if (widened(bits) != expect) {
 					ADD_FAILURE() << w.name << ", settings " << std::hex << settings << ": " << describe(stat, x, n)
 					              << " gave " << hex64(widened(bits)) << ", the loop " << hex64(expect);
@@ -263,7 +265,7 @@ TEST(Extremes, ExportsGiveTheLoopsOutcome)
 			set_settings(settings);
 			test_api().stat[stat](&result, outcomes.data(), &count);
 			set_settings(saved);
-			const uint64_t expect = reference(stat, x.data(), n);
+			const uint64_t expect = reference(stat, x, n);
 			if (std::bit_cast<uint64_t>(result) != expect) {
 				ADD_FAILURE() << "settings " << std::hex << settings << ": " << describe(stat, x, n) << " gave "
 				              << hex64(std::bit_cast<uint64_t>(result)) << ", the loop " << hex64(expect);
