@@ -46,8 +46,10 @@
 
 namespace tavro::extremes {
 
+// Everything here is inlined into MIN and MAX: clang gives an out-of-line
+// copy of an inline function in the ARM64 DLL no unwind entry.
 template <auto widen>
-void running_min(double *result, const float *outcomes, std::int32_t n) noexcept
+[[gnu::always_inline]] inline void running_min(double *result, const float *outcomes, std::int32_t n) noexcept
 {
 	// Element 0 is read whatever the count; the running minimum lives in *result.
 	*result = widen(outcomes[0]);
@@ -61,7 +63,7 @@ void running_min(double *result, const float *outcomes, std::int32_t n) noexcept
 }
 
 template <auto widen>
-void running_max(double *result, const float *outcomes, std::int32_t n) noexcept
+[[gnu::always_inline]] inline void running_max(double *result, const float *outcomes, std::int32_t n) noexcept
 {
 	// Element 0 is read whatever the count; the running maximum lives in *result.
 	*result = widen(outcomes[0]);
@@ -90,8 +92,8 @@ inline std::uint32_t bits_of(float x) noexcept
 
 #if defined(TAVRO_EXTREMES_NEON)
 
-// The parts of the fold, and on ARM its entries, are always inlined: an
-// out-of-line copy that clang makes for the ARM64 DLL gets no unwind entry.
+// The parts of the fold, and on ARM its entries, are always inlined (see
+// running_min).
 #define TAVRO_FOLD_INLINE [[gnu::always_inline]] inline
 
 // From 8 outcomes on, as on x86 (docs/performance.md).
@@ -307,6 +309,30 @@ inline std::uint32_t max_bits(const float *x, std::int32_t n) noexcept
 }
 
 #endif // TAVRO_EXTREMES_X86
+
+// MIN (is_max false) and MAX once the count is known to be within the
+// limit: the fold where it may run, else the loop.
+template <bool is_max>
+[[gnu::always_inline]] inline void extreme(double *result, const float *outcomes, std::int32_t n) noexcept
+{
+	if (conversion_is_exact()) [[likely]] {
+#if defined(TAVRO_EXTREMES_VECTOR)
+		if (n >= VECTOR_FROM && !overlaps(result, outcomes, n)) {
+			const std::uint32_t bits = is_max ? max_bits(outcomes, n) : min_bits(outcomes, n);
+			*result = convert(std::bit_cast<float>(bits));
+			return;
+		}
+#endif
+		if (is_max)
+			running_max<convert>(result, outcomes, n);
+		else
+			running_min<convert>(result, outcomes, n);
+	} else if (is_max) {
+		running_max<widen>(result, outcomes, n);
+	} else {
+		running_min<widen>(result, outcomes, n);
+	}
+}
 
 } // namespace tavro::extremes
 
