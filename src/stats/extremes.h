@@ -96,8 +96,8 @@ inline std::uint32_t bits_of(float x) noexcept
 // running_min).
 #define TAVRO_FOLD_INLINE [[gnu::always_inline]] inline
 
-// From 8 outcomes on, as on x86 (docs/performance.md).
-inline constexpr std::int32_t VECTOR_FROM = 8;
+// From the same counts on as on x86 (docs/performance.md).
+inline constexpr std::int32_t MIN_VECTOR_FROM = 12, MAX_VECTOR_FROM = 8;
 
 inline int lowest_set(unsigned m) noexcept
 {
@@ -191,10 +191,10 @@ inline int highest_set(unsigned m) noexcept
 	return static_cast<int>(k);
 }
 
-// From 8 outcomes on the SSE2 fold is faster than the loop, and from 64 on
-// AVX's is faster than SSE2's, whose fixed cost is smaller
-// (docs/performance.md).
-inline constexpr std::int32_t VECTOR_FROM = 8, AVX_FROM = 64;
+// From these counts on the SSE2 fold is faster than the loop (MIN's does
+// more: it gathers the NaNs too), and from 64 on AVX's is faster than
+// SSE2's, whose fixed cost is smaller (docs/performance.md).
+inline constexpr std::int32_t MIN_VECTOR_FROM = 12, MAX_VECTOR_FROM = 8, AVX_FROM = 64;
 
 // SSE2: four lanes, on every x86-64 processor and in the 32-bit SSE2 build.
 namespace sse2 {
@@ -297,7 +297,7 @@ inline bool avx_usable() noexcept
 }
 #endif
 
-// The fold for n >= VECTOR_FROM outcomes.
+// The fold for n >= MIN_VECTOR_FROM (MAX_VECTOR_FROM) outcomes.
 inline std::uint32_t min_bits(const float *x, std::int32_t n) noexcept
 {
 	return n >= AVX_FROM && avx_usable() ? avx::min_bits(x, n) : sse2::min_bits(x, n);
@@ -310,6 +310,25 @@ inline std::uint32_t max_bits(const float *x, std::int32_t n) noexcept
 
 #endif // TAVRO_EXTREMES_X86
 
+#if defined(TAVRO_EXTREMES_X86)
+// The fold is a function of its own on x86, entered by a jump, so that the
+// loop for small counts runs in a function that saves no registers: with
+// the fold and the AVX call inlined beside it, MAX of 4 outcomes took 9 ns
+// instead of 7.
+// (On ARM everything stays inlined; see running_min.)
+#define TAVRO_FOLD_CALL [[gnu::noinline]] inline
+#elif defined(TAVRO_EXTREMES_NEON)
+#define TAVRO_FOLD_CALL [[gnu::always_inline]] inline
+#endif
+
+#if defined(TAVRO_EXTREMES_VECTOR)
+template <bool is_max>
+TAVRO_FOLD_CALL void fold_into(double *result, const float *x, std::int32_t n) noexcept
+{
+	*result = convert(std::bit_cast<float>(is_max ? max_bits(x, n) : min_bits(x, n)));
+}
+#endif
+
 // MIN (is_max false) and MAX once the count is known to be within the
 // limit: the fold where it may run, else the loop.
 template <bool is_max>
@@ -317,9 +336,8 @@ template <bool is_max>
 {
 	if (conversion_is_exact()) [[likely]] {
 #if defined(TAVRO_EXTREMES_VECTOR)
-		if (n >= VECTOR_FROM && !overlaps(result, outcomes, n)) {
-			const std::uint32_t bits = is_max ? max_bits(outcomes, n) : min_bits(outcomes, n);
-			*result = convert(std::bit_cast<float>(bits));
+		if (n >= (is_max ? MAX_VECTOR_FROM : MIN_VECTOR_FROM) && !overlaps(result, outcomes, n)) {
+			fold_into<is_max>(result, outcomes, n);
 			return;
 		}
 #endif

@@ -302,7 +302,7 @@ TEST(Extremes, ResultAmongTheOutcomesChangesTheOutcomesToCome)
 {
 	tavro::seeded r(0x29A1);
 	long failures = 0;
-	for (int32_t n : {1, 2, 3, 5, 7, 8, 9, 17, 33, 63, 64, 65, 100, 257}) {
+	for (int32_t n : {1, 2, 3, 5, 7, 8, 9, 11, 12, 17, 33, 63, 64, 65, 100, 257}) {
 		for (int repeat = 0; repeat < 4; repeat++) {
 			const std::vector<uint32_t> x = random_outcomes(r, n);
 			const std::size_t bytes = 4 * x.size();

@@ -301,7 +301,7 @@ int random_extremes(FARPROC min_export, FARPROC max_export, int cases)
 		for (int s = 0; s < 2; s++, calls++)
 			one_call(s == 0, fns[s], random_x, n, 0, true);
 	}
-	for (int32_t n : {1, 3, 8, 9, 17, 64, 65}) {
+	for (int32_t n : {1, 3, 8, 11, 12, 17, 64, 65}) {
 		for (int i = 0; i < n; i++)
 			random_x[i] = random_outcome(static_cast<int>(below(4)));
 		for (int at = 0; at <= 4 * n; at++)
