@@ -20,19 +20,19 @@
 
 namespace {
 
-const int32_t sizes[] = {10, 100, 1000, 5000};
+const int32_t sizes[] = {10, 16, 100, 1000, 5000};
 
 volatile double sink;
 
 // The floors, and the one each statistic (AVERAGE, MIN, MAX, STDEV) is measured against.
-const char *const floor_names[] = {"float chain", "double chain", "min floor", "max floor"};
+const char *const floor_names[] = {"float chain", "double chain", "min floor", "max floor", "memory floor"};
 const char *const stat_floors[] = {"float chain", "min floor", "max floor", "double chain"};
 
 struct bench {
 	std::string name;
 	int32_t n;
 	tavro32_stat_fn stat; // null for a floor
-	int floor_kind; // for a floor: which of the four
+	int floor_kind; // for a floor: which of the five
 	std::string floor; // the floor a statistic is measured against
 	std::vector<double> ns;
 };
@@ -54,8 +54,10 @@ double repetition(const bench &b, const float *x)
 			result = double_chain(x, n);
 		else if (b.floor_kind == 2)
 			min_floor(&result, x, n);
-		else
+		else if (b.floor_kind == 3)
 			max_floor(&result, x, n);
+		else
+			result = memory_floor(x, n);
 		sink = result;
 	}
 	std::chrono::duration<double, std::nano> took = clock::now() - start;
@@ -99,7 +101,7 @@ int main(int argc, char **argv)
 
 	std::vector<bench> all;
 	for (int32_t n : sizes) {
-		for (int f = 0; f < 4; f++)
+		for (int f = 0; f < 5; f++)
 			all.push_back({floor_names[f], n, nullptr, f, "", {}});
 		for (int s = 0; s < TAVRO_NSTATS; s++)
 			all.push_back({tavro_stat_names[s], n, api.stat[s], 0, stat_floors[s], {}});
@@ -127,6 +129,14 @@ int main(int argc, char **argv)
 				            t / fastest(find(all, b.floor, n)), median(b) / median(find(all, b.floor, n)));
 		}
 	}
+	// MIN and MAX against one read of the outcomes (their table rows give
+	// the ratio to the loop they ran before the vector fold).
+	std::printf("\nMIN and MAX against the memory floor (one read of the outcomes):");
+	for (int32_t n : sizes)
+		for (const char *name : {"MIN", "MAX"})
+			std::printf("%s %s/%d %.2f", n == sizes[0] && name[1] == 'I' ? "" : ",", name, n,
+			            fastest(find(all, name, n)) / fastest(find(all, "memory floor", n)));
+	std::printf("\n");
 	std::printf("\nOver the limit (a count of 5001; nothing is read):");
 	for (const bench &b : all)
 		if (b.n == TAVRO32_MAXNUMTRIALS + 1)

@@ -23,7 +23,7 @@
 
 namespace {
 
-const int32_t sizes[] = {10, 100, 1000, 5000};
+const int32_t sizes[] = {10, 16, 100, 1000, 5000};
 
 // Trial outcomes: uniform over [-100, 100), no NaN, so STDEV never meets a
 // domain error; one more than the limit, for the over-limit call.
@@ -70,6 +70,16 @@ void run_double_chain(benchmark::State &state, int32_t n)
 	}
 }
 
+void run_memory_floor(benchmark::State &state, int32_t n)
+{
+	const float *x = outcomes().data();
+	for (auto _ : state) {
+		uint32_t bits = memory_floor(x, n);
+		benchmark::DoNotOptimize(bits);
+		benchmark::ClobberMemory();
+	}
+}
+
 void run_extreme_floor(benchmark::State &state, void (*floor)(double *, const float *, int32_t), int32_t n)
 {
 	const float *x = outcomes().data();
@@ -94,7 +104,7 @@ const stat_entry stats[] = {
 	{"STDEV", STDEV, "double chain"},
 };
 
-const char *const floors[] = {"float chain", "double chain", "min floor", "max floor"};
+const char *const floors[] = {"float chain", "double chain", "min floor", "max floor", "memory floor"};
 
 std::string key(const std::string &what, int32_t n)
 {
@@ -139,8 +149,12 @@ struct ratio_target {
 const ratio_target ratio_targets[] = {
 	{"AVERAGE / float chain", "AVERAGE", "float chain", 1.05},
 	{"STDEV / double chain", "STDEV", "double chain", 1.05},
-	{"MIN / min floor", "MIN", "min floor", 1.05},
-	{"MAX / max floor", "MAX", "max floor", 1.05},
+	// MIN and MAX against the loop they ran before the vector fold, and
+	// against one read of the outcomes.
+	{"MIN / min floor", "MIN", "min floor", 0.25},
+	{"MAX / max floor", "MAX", "max floor", 0.25},
+	{"MIN / memory floor", "MIN", "memory floor", 3.0},
+	{"MAX / memory floor", "MAX", "memory floor", 3.0},
 };
 
 void print_table(const std::map<std::string, double> &ns, const std::map<std::string, double> &median)
@@ -191,6 +205,7 @@ int main(int argc, char **argv)
 		all.push_back(benchmark::RegisterBenchmark(key("double chain", n).c_str(), run_double_chain, n));
 		all.push_back(benchmark::RegisterBenchmark(key("min floor", n).c_str(), run_extreme_floor, min_floor, n));
 		all.push_back(benchmark::RegisterBenchmark(key("max floor", n).c_str(), run_extreme_floor, max_floor, n));
+		all.push_back(benchmark::RegisterBenchmark(key("memory floor", n).c_str(), run_memory_floor, n));
 		for (const stat_entry &s : stats)
 			all.push_back(benchmark::RegisterBenchmark(key(s.name, n).c_str(), run_stat, s.fn, n));
 	}

@@ -139,6 +139,178 @@ void fail_start(const char *name)
 
 using stat_fn = decltype(&AVERAGE);
 
+// MIN and MAX against their loop on random outcomes, as
+// tests/common/test_extremes.cc compares them elsewhere (no GoogleTest
+// here): outcomes rich in NaNs, zeros, infinities, subnormals and ties, at
+// random counts, under random FPCR settings (rounding, FZ, DN), ending
+// where an inaccessible page begins; and the result location at every byte
+// offset across the outcomes.
+unsigned long long random_state = 0x29A64ull;
+unsigned random32()
+{
+	unsigned long long z = (random_state += 0x9E3779B97F4A7C15ull);
+	z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+	z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+	return static_cast<unsigned>((z ^ (z >> 31)) >> 32);
+}
+unsigned below(unsigned n)
+{
+	return static_cast<unsigned>((static_cast<unsigned long long>(random32()) * n) >> 32);
+}
+
+unsigned random_outcome(int mix)
+{
+	const unsigned sign = random32() & 0x80000000u;
+	switch (mix == 1 && below(4) ? 2 : below(9)) {
+	case 0:
+		return sign | 0x7FC00000u | (random32() & 0x003FFFFFu);
+	case 1:
+		return sign | 0x7F800000u | (1 + below(0x003FFFFFu));
+	case 2:
+		return sign;
+	case 3:
+		return sign | 0x7F800000u;
+	case 4:
+		return sign | (1 + below(0x007FFFFFu));
+	case 5:
+		return sign | (0x3F800000u + (below(3) << 23));
+	default:
+		return sign | (1 + below(254)) << 23 | (random32() & 0x007FFFFFu);
+	}
+}
+
+unsigned long long widened(unsigned b)
+{
+	if ((b & 0x7FFFFFFFu) > 0x7F800000u)
+		return static_cast<unsigned long long>(b >> 31) << 63 | 0x7FF8000000000000ull |
+		       static_cast<unsigned long long>(b & 0x003FFFFFu) << 29;
+	if ((b & 0x7F800000u) == 0) {
+		const double m = static_cast<double>(b & 0x007FFFFFu) * 0x1p-149;
+		return __builtin_bit_cast(unsigned long long, b >> 31 ? -m : m);
+	}
+	return __builtin_bit_cast(unsigned long long, static_cast<double>(__builtin_bit_cast(float, b)));
+}
+
+// The loop over the bytes of memory: outcome i at byte outcomes + 4 i,
+// the result at byte at.
+unsigned long long loop(bool is_min, unsigned char *memory, int outcomes, int at, int32_t n)
+{
+	auto outcome = [&](int32_t i) {
+		unsigned b;
+		memcpy(&b, memory + outcomes + 4 * i, 4);
+		return widened(b);
+	};
+	unsigned long long r = outcome(0);
+	memcpy(memory + at, &r, 8);
+	for (int32_t i = 1; i < n; i++) {
+		const double x = __builtin_bit_cast(double, outcome(i)), now = __builtin_bit_cast(double, r);
+		if (is_min ? !(x >= now) : x > now) {
+			r = __builtin_bit_cast(unsigned long long, x);
+			memcpy(memory + at, &r, 8);
+		}
+	}
+	return r;
+}
+
+unsigned long long read_fpcr()
+{
+	unsigned long long v;
+	asm volatile("mrs %0, fpcr" : "=r"(v));
+	return v;
+}
+void write_fpcr(unsigned long long v)
+{
+	asm volatile("msr fpcr, %0" : : "r"(v));
+}
+
+constexpr int PAGE = 4096;
+alignas(PAGE) unsigned char arena[6 * PAGE];
+unsigned char copy_of[6 * PAGE];
+
+void fail_extreme(bool is_min, int32_t n, int at, unsigned long long expect, unsigned long long got)
+{
+	fail_start(is_min ? "MIN random" : "MAX random");
+	put("count ");
+	put_number(static_cast<unsigned>(n));
+	put(", result at byte ");
+	put_number(static_cast<unsigned>(at));
+	put(": expected ");
+	put_hex(expect);
+	put(", got ");
+	put_hex(got);
+	end_line();
+}
+
+// One call: the outcomes end at the guard page, the result at byte at of
+// the arena (from the outcomes' start - 8 on, or apart from them).
+void one_call(bool is_min, stat_fn fn, const unsigned *x, int32_t n, int at_offset, bool apart)
+{
+	const int bytes = 4 * (n > 1 ? n : 1);
+	const int start = 5 * PAGE - bytes;
+	memcpy(arena + start, x, bytes);
+	for (int i = start - 8; i < start; i++)
+		arena[i] = static_cast<unsigned char>(random32());
+	memcpy(copy_of, arena, 5 * PAGE);
+	union {
+		double d;
+		unsigned long long bits;
+	} result_apart;
+	result_apart.bits = 0x5A5A5A5A5A5A5A5Aull;
+	double *result = apart ? &result_apart.d : reinterpret_cast<double *>(arena + start - 8 + at_offset);
+	const unsigned long long saved = read_fpcr();
+	write_fpcr((saved & ~0x03C00000ull) | static_cast<unsigned long long>(below(16)) << 22);
+	const int32_t count = n;
+	fn(result, reinterpret_cast<const float *>(arena + start), &count);
+	write_fpcr(saved);
+	const int at = apart ? 5 * PAGE : start - 8 + at_offset;
+	const unsigned long long expect = loop(is_min, copy_of, start, at, n);
+	unsigned long long got;
+	if (apart)
+		got = result_apart.bits;
+	else
+		memcpy(&got, arena + at, 8);
+	bool same_memory = true;
+	for (int i = start - 8; i < 5 * PAGE; i++)
+		same_memory = same_memory && arena[i] == copy_of[i];
+	if (got != expect || !same_memory)
+		fail_extreme(is_min, n, apart ? -1 : at_offset, expect, got);
+}
+
+unsigned random_x[5001];
+
+int random_extremes(FARPROC min_export, FARPROC max_export, int cases)
+{
+	DWORD old;
+	if (!VirtualProtect(arena + 5 * PAGE, PAGE, PAGE_NOACCESS, &old)) {
+		fail_start("MIN and MAX random");
+		put("cannot make the guard page");
+		end_line();
+		return 0;
+	}
+	const stat_fn fns[2] = {reinterpret_cast<stat_fn>(min_export), reinterpret_cast<stat_fn>(max_export)};
+	int calls = 0;
+	for (int c = 0; c < cases && failed < 10; c++) {
+		const int32_t n = below(16) ? 1 + static_cast<int32_t>(below(200)) : 1 + static_cast<int32_t>(below(5000));
+		const int mix = static_cast<int>(below(4));
+		for (int i = 0; i < (n > 1 ? n : 1); i++) {
+			unsigned b = random_outcome(mix);
+			if (mix == 2 && (b & 0x7FFFFFFFu) > 0x7F800000u)
+				b = 0x3F800000u + below(1u << 23);
+			random_x[i] = b;
+		}
+		for (int s = 0; s < 2; s++, calls++)
+			one_call(s == 0, fns[s], random_x, n, 0, true);
+	}
+	for (int32_t n : {1, 3, 8, 11, 12, 17, 64, 65}) {
+		for (int i = 0; i < n; i++)
+			random_x[i] = random_outcome(static_cast<int>(below(4)));
+		for (int at = 0; at <= 4 * n; at++)
+			for (int s = 0; s < 2; s++, calls++)
+				one_call(s == 0, fns[s], random_x, n, at, false);
+	}
+	return calls;
+}
+
 } // namespace
 
 extern "C" void host_main()
@@ -214,6 +386,12 @@ extern "C" void host_main()
 			end_line();
 		}
 	}
+	const int random_calls = random_extremes(exports[2], exports[3], 3000);
+	put_number(tavro_case_count);
+	put(" cases, ");
+	put_number(static_cast<unsigned>(random_calls));
+	put(" random MIN and MAX calls");
+	end_line();
 	put_number(tavro_case_count);
 	put(" cases and the five exports through the ARM64 DLL, ");
 	put_number(static_cast<unsigned>(failed));
