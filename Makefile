@@ -66,9 +66,19 @@ test: build
 		exit 1; \
 	fi
 
-# The release archives and their checksums, in dist/.
+# The release archives and their checksums, in dist/; with SUMS_KEY=FILE
+# (a minisign secret key without a password) also dist/SHA256SUMS.minisig.
 dist: build
 	@scripts/make-dist
+
+# The signed release, in dist/signed/ (docs/releases.md): make sign
+# SIGN_CERT=cert.pem SIGN_KEY=key.pem [SIGN_TIMESTAMP_URL=URL]
+# [SUMS_KEY=FILE]; or SIGN_PKCS12=FILE, or a PKCS#11 token; a password or
+# PIN only in a file, SIGN_PASS_FILE. make passes them on in the
+# environment (scripts/sign-release).
+.PHONY: sign
+sign: dist
+	@scripts/sign-release
 
 # Timings, not tests: nothing asserts a speed (docs/performance.md; the
 # Python package against numpy: docs/performance.md, run without

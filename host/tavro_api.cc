@@ -85,9 +85,18 @@ std::optional<std::string> tavro_default_library()
 #ifndef _WIN32
 	// dir/../lib, written without the "..": dir is the executable's real folder.
 	const std::size_t parent = dir.rfind('/', dir.size() - 2);
-	std::string installed = dir.substr(0, parent == std::string::npos ? 0 : parent + 1) + "lib/" TAVRO_LIBRARY_SONAME;
-	if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0)
+	const std::string lib = dir.substr(0, parent == std::string::npos ? 0 : parent + 1) + "lib/";
+	if (access(beside.c_str(), F_OK) == 0)
+		return beside;
+	std::string installed = lib + TAVRO_LIBRARY_SONAME;
+	if (access(installed.c_str(), F_OK) == 0)
 		return installed;
+#ifdef TAVRO_LIBRARY_MULTIARCH
+	// Debian's place: /usr/bin/tavro-summary loads /usr/lib/TRIPLET/libtavro32.so.1.
+	std::string packaged = lib + TAVRO_LIBRARY_MULTIARCH "/" TAVRO_LIBRARY_SONAME;
+	if (access(packaged.c_str(), F_OK) == 0)
+		return packaged;
+#endif
 #endif
 	return beside;
 }

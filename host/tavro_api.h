@@ -38,7 +38,8 @@ std::optional<std::string> tavro_exe_dir();
 
 /* The library a tool loads when told none: the one beside the executable
    (a build folder, a Windows folder), else, on Linux, the one in ../lib of
-   an installed tree (bin/ beside lib/), named without the "..". When
+   an installed tree (bin/ beside lib/), named without the "..", else the
+   one in ../lib/TRIPLET, where a Debian package installs it. When
    neither is there, the path beside the executable, for the error to name.
    Nothing when the executable's folder cannot be found. */
 std::optional<std::string> tavro_default_library();

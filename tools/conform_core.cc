@@ -239,7 +239,7 @@ exit_status refuse_library(const char *path)
 
 void print_version()
 {
-	std::printf("tavro-conform %s\n", TAVRO32_VERSION);
+	std::printf("tavro-conform %s\nbuilt from commit %s\n", TAVRO32_VERSION, TAVRO32_COMMIT);
 }
 
 } // namespace conform

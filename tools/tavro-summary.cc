@@ -88,7 +88,7 @@ void usage(std::FILE *to, const char *default_library)
 	        "                  that exists is that file; another name is looked up as the\n"
 	        "                  system looks libraries up)\n"
 	        "  -h, --help      print this help\n"
-	        "  --version       print the version\n"
+	        "  --version       print the version and the commit it was built from\n"
 	        "\n"
 	        "Spreadsheets saved as text:\n"
 	        "  US, a header and a column named outcome (trial,outcome then 1,0.5 ...):\n"
@@ -350,7 +350,7 @@ int summarise(int argc, char **argv)
 			usage(stdout, fallback.empty() ? "(its own folder cannot be found)" : fallback.c_str());
 			return 0;
 		} else if (options && a == "--version") {
-			std::printf("tavro-summary %s\n", TAVRO32_VERSION);
+			std::printf("tavro-summary %s\nbuilt from commit %s\n", TAVRO32_VERSION, TAVRO32_COMMIT);
 			return 0;
 		} else if (options && a == "--dismiss-box") {
 			dismiss_box = true;

@@ -3,7 +3,7 @@
  * properties (GetFileVersionInfoA, VerQueryValueA) and checks it against
  * the version the file should carry.
  *
- * usage: read_version FILE VERSION INTERNALNAME ORIGINALFILENAME
+ * usage: read_version FILE VERSION COMMIT INTERNALNAME ORIGINALFILENAME
  */
 #include <windows.h>
 
@@ -101,8 +101,8 @@ void expect_keys(const char *what, const std::vector<std::string> &got, const st
 
 int main(int argc, char **argv)
 {
-	if (argc != 5) {
-		fprintf(stderr, "usage: read_version FILE VERSION INTERNALNAME ORIGINALFILENAME\n");
+	if (argc != 6) {
+		fprintf(stderr, "usage: read_version FILE VERSION COMMIT INTERNALNAME ORIGINALFILENAME\n");
 		return 2;
 	}
 	const char *file = argv[1];
@@ -151,15 +151,17 @@ int main(int argc, char **argv)
 		failed = 1;
 	}
 
+	const std::string comments = std::string("Built from commit ") + argv[3];
 	const struct {
 		const char *name, *value;
 	} strings[] = {
+		{"Comments", comments.c_str()},
 		{"CompanyName", "The tavro32 developers"},
 		{"FileDescription", "tavro32: mean, minimum, maximum and standard deviation of trial outcomes"},
 		{"FileVersion", argv[2]},
-		{"InternalName", argv[3]},
+		{"InternalName", argv[4]},
 		{"LegalCopyright", "Copyright (C) The tavro32 developers"},
-		{"OriginalFilename", argv[4]},
+		{"OriginalFilename", argv[5]},
 		{"ProductName", "tavro32"},
 		{"ProductVersion", argv[2]},
 	};
