@@ -309,7 +309,7 @@ void *patch_import(void *image, const char *dll, const char *function, void *rep
 	return nullptr;
 }
 
-int pe_file_bits(const char *path)
+uint16_t pe_file_machine(const char *path)
 {
 	std::FILE *f = std::fopen(path, "rb");
 	if (!f)
@@ -320,12 +320,40 @@ int pe_file_bits(const char *path)
 	pe_view v;
 	if (!view_headers(head, got, v))
 		return 0;
-	switch (v.machine) {
+	return v.machine;
+}
+
+int pe_file_bits(const char *path)
+{
+	switch (const uint16_t machine = pe_file_machine(path)) {
+	case 0:
+		return 0;
 	case IMAGE_FILE_MACHINE_I386:
 		return 32;
 	case IMAGE_FILE_MACHINE_AMD64:
 		return 64;
 	default:
 		return -1;
+	}
+}
+
+std::string pe_machine_name(uint16_t machine)
+{
+	switch (machine) {
+	case IMAGE_FILE_MACHINE_I386:
+		return "i386";
+	case IMAGE_FILE_MACHINE_AMD64:
+		return "x64";
+	case 0xAA64: // IMAGE_FILE_MACHINE_ARM64
+		return "ARM64";
+	case 0x01C4: // IMAGE_FILE_MACHINE_ARMNT
+		return "ARM";
+	case 0x0200: // IMAGE_FILE_MACHINE_IA64
+		return "Itanium";
+	default: {
+		char hex[16];
+		std::snprintf(hex, sizeof hex, "0x%04X", machine);
+		return std::string("machine ") + hex;
+	}
 	}
 }

@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -66,6 +67,53 @@ void *find_export(void *module, const char *name)
 #endif
 }
 
+#ifndef _WIN32
+// Why dlopen refused a file that is there, when glibc's words would mislead:
+// a folder, or a library for another processor (glibc then says "No such
+// file or directory"). Empty when neither.
+std::string elf_problem(const std::string &path)
+{
+	struct stat st;
+	if (stat(path.c_str(), &st) != 0)
+		return "";
+	if (S_ISDIR(st.st_mode))
+		return "it is a folder, not a library";
+	std::FILE *f = std::fopen(path.c_str(), "rb");
+	if (!f)
+		return "";
+	unsigned char head[20] = {};
+	const std::size_t got = std::fread(head, 1, sizeof head, f);
+	std::fclose(f);
+	if (got < sizeof head || std::memcmp(head, "\x7F" "ELF", 4) != 0)
+		return "";
+	const unsigned machine = head[5] == 2 ? head[18] << 8 | head[19] : head[19] << 8 | head[18];
+	auto name = [](unsigned m, unsigned elf_class) -> std::string {
+		switch (m) {
+		case 3: return "i386";
+		case 62: return "x86-64";
+		case 40: return "32-bit ARM";
+		case 183: return "aarch64";
+		default: return "machine " + std::to_string(m) + (elf_class == 1 ? " (32-bit)" : " (64-bit)");
+		}
+	};
+#if defined(__x86_64__)
+	const unsigned own = 62;
+#elif defined(__i386__)
+	const unsigned own = 3;
+#elif defined(__aarch64__)
+	const unsigned own = 183;
+#elif defined(__arm__)
+	const unsigned own = 40;
+#else
+	const unsigned own = machine;
+#endif
+	const unsigned own_class = sizeof(void *) == 8 ? 2 : 1;
+	if (machine == own && head[4] == own_class)
+		return "";
+	return "it is built for " + name(machine, head[4]) + ", and this program for " + name(own, own_class);
+}
+#endif
+
 } // namespace
 
 std::optional<std::string> tavro_exe_dir()
@@ -101,8 +149,11 @@ std::string tavro_api_open(const std::string &path, tavro_api &api)
 		return "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
 #else
 	api.module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-	if (!api.module)
-		return "cannot load " + path + ": " + dlerror();
+	if (!api.module) {
+		const std::string words = dlerror();
+		const std::string problem = path.find('/') != std::string::npos ? elf_problem(path) : "";
+		return "cannot load " + path + ": " + (problem.empty() ? words : problem);
+	}
 #endif
 	void *fn[1 + TAVRO_NSTATS];
 	for (int i = 0; i < 1 + TAVRO_NSTATS; i++) {

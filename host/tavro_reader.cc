@@ -824,9 +824,13 @@ std::string shown_bytes(std::string_view text)
 	return out;
 }
 
+// What a reader of lists alone says of a header or a table row.
+constexpr std::string_view LIST_ONLY = "--against reads one number a line: save the column of outcomes alone, "
+                                       "without a header";
+
 } // namespace
 
-std::string describe(const read_error &error, std::string_view name)
+std::string describe(const read_error &error, std::string_view name, bool list_only)
 {
 	auto printable = [](std::string_view text) {
 		constexpr std::size_t SHOWN = 60;
@@ -853,6 +857,8 @@ std::string describe(const read_error &error, std::string_view name)
 	case read_fault::error_cell:
 		return cell + "a spreadsheet error, " + shown(error.text) + ", where a number should be";
 	case read_fault::header_line: {
+		if (list_only)
+			return where + shown(error.text) + " looks like a header: " + std::string(LIST_ONLY);
 		const bool columns = !error.table && error.text.find_first_of(";,\t") != std::string::npos;
 		std::string hint = delimiter_hint(error);
 		if (columns)
@@ -860,6 +866,8 @@ std::string describe(const read_error &error, std::string_view name)
 		return where + shown(error.text) + " looks like a header: use --header" + (hint.empty() ? "" : ", with " + hint);
 	}
 	case read_fault::columns: {
+		if (list_only)
+			return where + shown(error.text) + " has more than one column: " + std::string(LIST_ONLY);
 		std::string hint = delimiter_hint(error);
 		if (!hint.empty())
 			hint = " and " + hint;

@@ -157,7 +157,9 @@ reading read_f32(std::string_view bytes);
 // input is cut to 60 bytes ("..." after it), a tab shown as \t, a NUL as
 // \0 and other bytes one cannot see (controls, a no-break space, bytes of
 // no UTF-8 character) as \xHH; letters, UTF-8 ones too, stand as they are.
-std::string describe(const read_error &error, std::string_view name);
+// With list_only (a reader without the table options: tavro-conform
+// --against), a header or a table row is refused without naming them.
+std::string describe(const read_error &error, std::string_view name, bool list_only = false);
 
 }  // namespace tavro
 

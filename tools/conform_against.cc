@@ -557,7 +557,7 @@ exit_status against_main(int argc, char **argv)
 	// the run at once, with nothing compared.
 	std::vector<std::vector<float>> contents;
 	for (const std::string &file : files) {
-		tavro::file_outcomes r = tavro::read_file(file, f32);
+		tavro::file_outcomes r = tavro::read_file(file, f32, {}, true);
 		if (!r.error.empty()) {
 			std::fprintf(stderr, "tavro-conform: %s\n", r.error.c_str());
 			return BAD_USAGE;

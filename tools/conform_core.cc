@@ -226,10 +226,13 @@ exit_status refuse_library(const char *path)
 	int bits = pe_file_bits(path);
 	if (bits == 0 || bits == dll_bits)
 		return PASSED;
-	if (bits < 0)
-		std::fprintf(stderr, "tavro-conform: %s is a DLL for neither i386 nor x64; this tavro-conform.exe checks %d-bit DLLs\n",
-		             path, dll_bits);
-	else
+	if (bits < 0) {
+		const std::string machine = pe_machine_name(pe_file_machine(path));
+		const std::string what = machine.starts_with("machine") ? "a DLL for " + machine + ", neither i386 nor x64"
+		                                                       : "an " + machine + " DLL, for " + machine + " hosts";
+		std::fprintf(stderr, "tavro-conform: %s is %s; this tavro-conform.exe checks %d-bit DLLs\n", path, what.c_str(),
+		             dll_bits);
+	} else
 		std::fprintf(stderr,
 		             "tavro-conform: %s is a %d-bit DLL and this tavro-conform.exe checks %d-bit ones: "
 		             "use the %d-bit tavro-conform.exe (tavro32-%s-win%d)\n",

@@ -326,9 +326,13 @@ std::string library_refusal(const std::string &library)
 	const int own_bits = static_cast<int>(sizeof(void *) * 8);
 	if (bits == own_bits)
 		return "";
-	if (bits < 0)
-		return library + " is a DLL for neither i386 nor x64; this tavro-summary.exe is " + std::to_string(own_bits) +
-		       "-bit";
+	if (bits < 0) {
+		const std::string machine = pe_machine_name(pe_file_machine(path.c_str()));
+		return library + " is " + (machine.starts_with("machine") ? "a DLL for " + machine + ", neither i386 nor x64"
+		                                                        : "an " + machine + " DLL, for " + machine + " hosts") +
+		       "; this tavro-summary.exe is " + std::to_string(own_bits) + "-bit: use the one in tavro32-" TAVRO32_VERSION
+		       "-win" + std::to_string(own_bits);
+	}
 	return library + " is a " + std::to_string(bits) + "-bit DLL; this tavro-summary.exe is " + std::to_string(own_bits) +
 	       "-bit: use the one in tavro32-" TAVRO32_VERSION "-win" + std::to_string(bits);
 }

@@ -442,6 +442,16 @@ TEST(Reader, Messages)
 	EXPECT_EQ(message(std::string(59, '7') + "x"), "d.txt:1: not a number: \"" + std::string(59, '7') + "x\"");
 	EXPECT_EQ(message("1,,3"), "d.txt:1: field 2 is empty (nothing between two commas)");
 	EXPECT_EQ(message("1\n\n , 3"), "d.txt:3: field 1 is empty (the line starts with a comma)");
+	// tavro-conform --against reads lists alone: a table is refused without
+	// naming the table options it has not.
+	auto list_only = [](std::string_view input) {
+		return tavro::describe(*tavro::read_text(input).error, "d.txt", true);
+	};
+	EXPECT_EQ(list_only("trial,outcome\n1,0.5"), "d.txt:1: \"trial,outcome\" looks like a header: --against reads one "
+	                                            "number a line: save the column of outcomes alone, without a header");
+	EXPECT_EQ(list_only("1\t0.5"), "d.txt:1: \"1\\t0.5\" has more than one column: --against reads one number a "
+	                              "line: save the column of outcomes alone, without a header");
+	EXPECT_EQ(list_only("1\nx4"), "d.txt:2: not a number: \"x4\"");
 	EXPECT_EQ(tavro::describe(*tavro::read_f32("1234567").error, "v.f32"),
 	          "v.f32: 7 bytes is not a whole number of 4-byte binary32 values");
 }
