@@ -1,4 +1,5 @@
 #include "pe.h"
+#include "utf8_io.h"
 
 #include <cctype>
 #include <cstdio>
@@ -144,7 +145,7 @@ bool read_exports(const void *image, pe_exports &out, std::string &error)
 
 bool load_image_file(const char *path, std::vector<uint8_t> &image, std::string &error)
 {
-	std::FILE *f = std::fopen(path, "rb");
+	std::FILE *f = tavro::open_file(path, "rb");
 	if (!f) {
 		error = std::string("cannot open ") + path;
 		return false;
@@ -311,7 +312,7 @@ void *patch_import(void *image, const char *dll, const char *function, void *rep
 
 uint16_t pe_file_machine(const char *path)
 {
-	std::FILE *f = std::fopen(path, "rb");
+	std::FILE *f = tavro::open_file(path, "rb");
 	if (!f)
 		return 0;
 	uint8_t head[4096] = {};
@@ -325,7 +326,7 @@ uint16_t pe_file_machine(const char *path)
 
 int pe_file_bits(const char *path)
 {
-	switch (const uint16_t machine = pe_file_machine(path)) {
+	switch (pe_file_machine(path)) {
 	case 0:
 		return 0;
 	case IMAGE_FILE_MACHINE_I386:

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -11,6 +10,7 @@
 #endif
 
 #include "tavro_reader.h"
+#include "utf8_io.h"
 
 namespace tavro {
 
@@ -24,11 +24,11 @@ file_outcomes read_file(const std::string &file, bool f32, const text_layout &la
 #ifdef _WIN32
 		_setmode(_fileno(stdin), _O_BINARY);
 #endif
-	} else if (struct stat st; stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+	} else if (is_folder(file)) {
 		// Windows would say "Permission denied", Linux "Is a directory" at the first read.
 		r.error = name + ": cannot open: it is a folder, not a file";
 		return r;
-	} else if (!(in = std::fopen(file.c_str(), "rb"))) {
+	} else if (!(in = open_file(file, "rb"))) {
 		r.error = name + ": cannot open: " + std::strerror(errno);
 		return r;
 	}

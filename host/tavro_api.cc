@@ -1,6 +1,7 @@
 // The C interface of tavro_api.h (the harness and the tests call it from C
 // as well), written in C++.
 #include "tavro_api.h"
+#include "utf8_io.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,17 +27,18 @@ namespace {
 bool exe_dir(std::string &dir)
 {
 #ifdef _WIN32
-	std::string path(MAX_PATH, '\0');
+	std::wstring wide(MAX_PATH, L'\0');
 	for (;;) {
-		DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+		DWORD n = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
 		if (n == 0)
 			return false;
-		if (n < path.size()) {
-			path.resize(n);
+		if (n < wide.size()) {
+			wide.resize(n);
 			break;
 		}
-		path.resize(path.size() * 2);
+		wide.resize(wide.size() * 2);
 	}
+	const std::string path = tavro::narrow(wide);
 	std::size_t cut = path.rfind('\\');
 #else
 	std::string path(256, '\0');
@@ -144,7 +146,7 @@ std::string tavro_api_open(const std::string &path, tavro_api &api)
 {
 	api = tavro_api{};
 #ifdef _WIN32
-	api.module = reinterpret_cast<void *>(LoadLibraryA(path.c_str()));
+	api.module = reinterpret_cast<void *>(LoadLibraryW(tavro::widen(path).c_str()));
 	if (!api.module)
 		return "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
 #else
