@@ -32,6 +32,18 @@ std::string narrow(std::wstring_view wide)
 	WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
 	return utf8;
 }
+
+int with_utf8_arguments(int argc, wchar_t **wargv, int (*main_utf8)(int argc, char **argv))
+{
+	std::vector<std::string> args;
+	for (int i = 0; i < argc; i++)
+		args.push_back(narrow(wargv[i]));
+	std::vector<char *> argv;
+	for (std::string &a : args)
+		argv.push_back(a.data());
+	argv.push_back(nullptr);
+	return main_utf8(argc, argv.data());
+}
 #endif
 
 std::FILE *open_file(const std::string &name, const char *mode)

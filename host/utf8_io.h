@@ -20,6 +20,11 @@ std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view wide);
 #endif
 
+#ifdef _WIN32
+// A tool's wmain: main_utf8 with the arguments as UTF-8.
+int with_utf8_arguments(int argc, wchar_t **wargv, int (*main_utf8)(int argc, char **argv));
+#endif
+
 // fopen with a UTF-8 name.
 std::FILE *open_file(const std::string &name, const char *mode);
 

@@ -397,12 +397,5 @@ int main_utf8(int argc, char **argv)
 // on (utf8_io.h): a name outside the ANSI code page is not lost.
 int wmain(int argc, wchar_t **wargv)
 {
-	std::vector<std::string> args;
-	for (int i = 0; i < argc; i++)
-		args.push_back(tavro::narrow(wargv[i]));
-	std::vector<char *> argv;
-	for (std::string &a : args)
-		argv.push_back(a.data());
-	argv.push_back(nullptr);
-	return main_utf8(argc, argv.data());
+	return tavro::with_utf8_arguments(argc, wargv, main_utf8);
 }
