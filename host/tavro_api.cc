@@ -12,7 +12,6 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -75,10 +74,7 @@ void *find_export(void *module, const char *name)
 // file or directory"). Empty when neither.
 std::string elf_problem(const std::string &path)
 {
-	struct stat st;
-	if (stat(path.c_str(), &st) != 0)
-		return "";
-	if (S_ISDIR(st.st_mode))
+	if (tavro::is_folder(path))
 		return "it is a folder, not a library";
 	std::FILE *f = std::fopen(path.c_str(), "rb");
 	if (!f)

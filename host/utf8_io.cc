@@ -1,12 +1,14 @@
 #include "utf8_io.h"
 
 #include <cstdarg>
-#include <sys/stat.h>
 #include <vector>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace tavro {
@@ -61,8 +63,13 @@ bool is_folder(const std::string &name)
 	const DWORD attributes = GetFileAttributesW(widen(name).c_str());
 	return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 #else
-	struct stat st;
-	return stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+	// open with O_DIRECTORY rather than stat: glibc 2.33 gave stat a new
+	// symbol, newer than the tools' glibc floor (tools/glibc_floor.cc).
+	const int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	close(fd);
+	return true;
 #endif
 }
 
