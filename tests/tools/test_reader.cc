@@ -151,6 +151,12 @@ const text_case texts[] = {
 	// A spreadsheet's error cell is no comment.
 	{"#N/A", {}, read_fault::error_cell, 1, 1, "#N/A"},
 	{"1,\n#div/0!", {}, read_fault::error_cell, 2, 1, "#div/0!"},
+	{"#value!", {}, read_fault::error_cell, 1, 1, "#value!"},
+	{"#REF!", {}, read_fault::error_cell, 1, 1, "#REF!"},
+	{"1\n#NAME?", {}, read_fault::error_cell, 2, 1, "#NAME?"},
+	{"1\n#num!", {}, read_fault::error_cell, 2, 1, "#num!"},
+	{"1\n#NULL!", {}, read_fault::error_cell, 2, 1, "#NULL!"},
+	{"1\n#N/A,", {}, read_fault::error_cell, 2, 1, "#N/A"}, // the word ends at the delimiter
 	{"1 #N/A: none", {ONE}},
 	// A number in quotes is read; anything else in them is not a number.
 	{"\"0.5\"\n1", {0x3F000000, ONE}},
@@ -303,6 +309,9 @@ const layout_case layouts[] = {
 	{decimal_comma, "1.5", {}, "d.csv:1: not a number: \"1.5\""},
 	{decimal_comma, "0,5\n;1", {}, "d.csv:2: field 1 is empty (the line starts with a semicolon)"},
 	{column(1, '\t'), "1\t\t", {ONE}}, // the cells after the column are not read
+	{column(2, '\t'), "1\t\t0.5", {}, "d.csv:1: column 2 is empty"}, // a tab delimiter is no blank
+	{header("out\"come"), "trial,\"out\"\"come\"\n1,0.5", {HALF}}, // "" in quotes is one quote
+	{header("a"), "\"a\"\"\",a\n1,0.5", {HALF}},
 };
 
 TEST(Reader, Tables)
