@@ -2,10 +2,15 @@
 #include "utf8_io.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
+#ifdef _WIN32
 #include <windows.h>
+#else
+#include "pe_format.h" // the structures alone, for the fuzzer's native build
+#endif
 
 namespace {
 
@@ -176,7 +181,9 @@ bool load_image_file(const char *path, std::vector<uint8_t> &image, std::string 
 		error = "the PE headers do not fit the file";
 		return false;
 	}
-	image.assign(size, 0);
+	// At least the page of headers read_exports reads, as of a loaded
+	// module, so that a file claiming a smaller image is read in bounds.
+	image.assign(size < 4096 ? 4096 : size, 0);
 	std::memcpy(image.data(), file.data(), headers);
 	auto *section = reinterpret_cast<const IMAGE_SECTION_HEADER *>(file.data() + table);
 	for (size_t i = 0; i < sections; i++) {
@@ -205,6 +212,10 @@ pe_facts_reading read_facts(const std::vector<uint8_t> &image)
 	pe_facts &f = r.facts;
 	f.headers = v.headers;
 	const bool pe32 = v.headers.magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+	if (v.section_table + v.sections * sizeof(IMAGE_SECTION_HEADER) > image.size()) {
+		r.error = "the section table lies outside the image";
+		return r;
+	}
 	const auto *section = at<IMAGE_SECTION_HEADER>(image.data(), (uint32_t)v.section_table);
 	for (size_t i = 0; i < v.sections; i++)
 		f.sections.push_back({std::string(reinterpret_cast<const char *>(section[i].Name),
@@ -281,6 +292,7 @@ std::vector<std::string> imported_dlls(const void *image)
 	return dlls;
 }
 
+#ifdef _WIN32
 void *patch_import(void *image, const char *dll, const char *function, void *replacement)
 {
 	// A loaded module is this process's kind: its thunks are pointer-sized.
@@ -309,6 +321,7 @@ void *patch_import(void *image, const char *dll, const char *function, void *rep
 	}
 	return nullptr;
 }
+#endif
 
 uint16_t pe_file_machine(const char *path)
 {
