@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "pe.h"
+#include "utf8_io.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::string system_words(DWORD error)
 std::string dll_file_problem(const std::string &path)
 {
 	const std::string cannot = "cannot load " + path + ": ";
-	const DWORD attributes = GetFileAttributesA(path.c_str());
+	const DWORD attributes = GetFileAttributesW(tavro::widen(path).c_str());
 	if (attributes == INVALID_FILE_ATTRIBUTES) {
 		const DWORD error = GetLastError();
 		if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
@@ -34,7 +35,7 @@ std::string dll_file_problem(const std::string &path)
 	}
 	if (attributes & FILE_ATTRIBUTE_DIRECTORY)
 		return cannot + "it is a folder, not a DLL";
-	HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+	HANDLE h = CreateFileW(tavro::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
 	                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 	if (h == INVALID_HANDLE_VALUE)
 		return cannot + "the file cannot be read (" + system_words(GetLastError()) + ")";

@@ -1,10 +1,16 @@
 #include "pe.h"
+#include "utf8_io.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
+#ifdef _WIN32
 #include <windows.h>
+#else
+#include "pe_format.h" // the structures alone, for the fuzzer's native build
+#endif
 
 namespace {
 
@@ -144,7 +150,7 @@ bool read_exports(const void *image, pe_exports &out, std::string &error)
 
 bool load_image_file(const char *path, std::vector<uint8_t> &image, std::string &error)
 {
-	std::FILE *f = std::fopen(path, "rb");
+	std::FILE *f = tavro::open_file(path, "rb");
 	if (!f) {
 		error = std::string("cannot open ") + path;
 		return false;
@@ -175,7 +181,9 @@ bool load_image_file(const char *path, std::vector<uint8_t> &image, std::string 
 		error = "the PE headers do not fit the file";
 		return false;
 	}
-	image.assign(size, 0);
+	// At least the page of headers read_exports reads, as of a loaded
+	// module, so that a file claiming a smaller image is read in bounds.
+	image.assign(size < 4096 ? 4096 : size, 0);
 	std::memcpy(image.data(), file.data(), headers);
 	auto *section = reinterpret_cast<const IMAGE_SECTION_HEADER *>(file.data() + table);
 	for (size_t i = 0; i < sections; i++) {
@@ -204,6 +212,10 @@ pe_facts_reading read_facts(const std::vector<uint8_t> &image)
 	pe_facts &f = r.facts;
 	f.headers = v.headers;
 	const bool pe32 = v.headers.magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+	if (v.section_table + v.sections * sizeof(IMAGE_SECTION_HEADER) > image.size()) {
+		r.error = "the section table lies outside the image";
+		return r;
+	}
 	const auto *section = at<IMAGE_SECTION_HEADER>(image.data(), (uint32_t)v.section_table);
 	for (size_t i = 0; i < v.sections; i++)
 		f.sections.push_back({std::string(reinterpret_cast<const char *>(section[i].Name),
@@ -280,6 +292,7 @@ std::vector<std::string> imported_dlls(const void *image)
 	return dlls;
 }
 
+#ifdef _WIN32
 void *patch_import(void *image, const char *dll, const char *function, void *replacement)
 {
 	// A loaded module is this process's kind: its thunks are pointer-sized.
@@ -308,10 +321,11 @@ void *patch_import(void *image, const char *dll, const char *function, void *rep
 	}
 	return nullptr;
 }
+#endif
 
-int pe_file_bits(const char *path)
+uint16_t pe_file_machine(const char *path)
 {
-	std::FILE *f = std::fopen(path, "rb");
+	std::FILE *f = tavro::open_file(path, "rb");
 	if (!f)
 		return 0;
 	uint8_t head[4096] = {};
@@ -320,12 +334,40 @@ int pe_file_bits(const char *path)
 	pe_view v;
 	if (!view_headers(head, got, v))
 		return 0;
-	switch (v.machine) {
+	return v.machine;
+}
+
+int pe_file_bits(const char *path)
+{
+	switch (pe_file_machine(path)) {
+	case 0:
+		return 0;
 	case IMAGE_FILE_MACHINE_I386:
 		return 32;
 	case IMAGE_FILE_MACHINE_AMD64:
 		return 64;
 	default:
 		return -1;
+	}
+}
+
+std::string pe_machine_name(uint16_t machine)
+{
+	switch (machine) {
+	case IMAGE_FILE_MACHINE_I386:
+		return "i386";
+	case IMAGE_FILE_MACHINE_AMD64:
+		return "x64";
+	case 0xAA64: // IMAGE_FILE_MACHINE_ARM64
+		return "ARM64";
+	case 0x01C4: // IMAGE_FILE_MACHINE_ARMNT
+		return "ARM";
+	case 0x0200: // IMAGE_FILE_MACHINE_IA64
+		return "Itanium";
+	default: {
+		char hex[16];
+		std::snprintf(hex, sizeof hex, "0x%04X", machine);
+		return std::string("machine ") + hex;
+	}
 	}
 }

@@ -80,4 +80,9 @@ void *patch_import(void *image, const char *dll, const char *function, void *rep
    the file cannot be read or is no PE image. */
 int pe_file_bits(const char *path);
 
+/* The file's IMAGE_FILE_MACHINE_*, 0 when it cannot be read or is no PE
+   image; and a machine's name as a user knows it ("ARM64", "i386"). */
+uint16_t pe_file_machine(const char *path);
+std::string pe_machine_name(uint16_t machine);
+
 #endif

@@ -10,10 +10,11 @@
 #endif
 
 #include "tavro_reader.h"
+#include "utf8_io.h"
 
 namespace tavro {
 
-file_outcomes read_file(const std::string &file, bool f32, const text_layout &layout)
+file_outcomes read_file(const std::string &file, bool f32, const text_layout &layout, bool list_only)
 {
 	file_outcomes r;
 	const bool is_stdin = file == "-";
@@ -23,7 +24,11 @@ file_outcomes read_file(const std::string &file, bool f32, const text_layout &la
 #ifdef _WIN32
 		_setmode(_fileno(stdin), _O_BINARY);
 #endif
-	} else if (!(in = std::fopen(file.c_str(), "rb"))) {
+	} else if (is_folder(file)) {
+		// Windows would say "Permission denied", Linux "Is a directory" at the first read.
+		r.error = name + ": cannot open: it is a folder, not a file";
+		return r;
+	} else if (!(in = open_file(file, "rb"))) {
 		r.error = name + ": cannot open: " + std::strerror(errno);
 		return r;
 	}
@@ -40,7 +45,7 @@ file_outcomes read_file(const std::string &file, bool f32, const text_layout &la
 		return r;
 	reading read = f32 ? read_f32(bytes) : read_text(bytes, layout);
 	if (read.error)
-		r.error = describe(*read.error, name);
+		r.error = describe(*read.error, name, list_only);
 	else
 		r.outcomes = std::move(read.outcomes);
 	return r;

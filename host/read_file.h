@@ -18,7 +18,9 @@ struct file_outcomes {
 	std::string error; // what went wrong, after "TOOL: "; empty when the file was read
 };
 
-file_outcomes read_file(const std::string &file, bool f32, const text_layout &layout = {});
+// A folder is refused as one. With list_only (tavro-conform --against) a
+// table is refused without naming the table options.
+file_outcomes read_file(const std::string &file, bool f32, const text_layout &layout = {}, bool list_only = false);
 
 } // namespace tavro
 

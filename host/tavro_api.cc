@@ -1,6 +1,7 @@
 // The C interface of tavro_api.h (the harness and the tests call it from C
 // as well), written in C++.
 #include "tavro_api.h"
+#include "utf8_io.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,17 +26,18 @@ namespace {
 bool exe_dir(std::string &dir)
 {
 #ifdef _WIN32
-	std::string path(MAX_PATH, '\0');
+	std::wstring wide(MAX_PATH, L'\0');
 	for (;;) {
-		DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+		DWORD n = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
 		if (n == 0)
 			return false;
-		if (n < path.size()) {
-			path.resize(n);
+		if (n < wide.size()) {
+			wide.resize(n);
 			break;
 		}
-		path.resize(path.size() * 2);
+		wide.resize(wide.size() * 2);
 	}
+	const std::string path = tavro::narrow(wide);
 	std::size_t cut = path.rfind('\\');
 #else
 	std::string path(256, '\0');
@@ -65,6 +67,50 @@ void *find_export(void *module, const char *name)
 	return dlsym(module, name);
 #endif
 }
+
+#ifndef _WIN32
+// Why dlopen refused a file that is there, when glibc's words would mislead:
+// a folder, or a library for another processor (glibc then says "No such
+// file or directory"). Empty when neither.
+std::string elf_problem(const std::string &path)
+{
+	if (tavro::is_folder(path))
+		return "it is a folder, not a library";
+	std::FILE *f = std::fopen(path.c_str(), "rb");
+	if (!f)
+		return "";
+	unsigned char head[20] = {};
+	const std::size_t got = std::fread(head, 1, sizeof head, f);
+	std::fclose(f);
+	if (got < sizeof head || std::memcmp(head, "\x7F" "ELF", 4) != 0)
+		return "";
+	const unsigned machine = head[5] == 2 ? head[18] << 8 | head[19] : head[19] << 8 | head[18];
+	auto name = [](unsigned m, unsigned elf_class) -> std::string {
+		switch (m) {
+		case 3: return "i386";
+		case 62: return "x86-64";
+		case 40: return "32-bit ARM";
+		case 183: return "aarch64";
+		default: return "machine " + std::to_string(m) + (elf_class == 1 ? " (32-bit)" : " (64-bit)");
+		}
+	};
+#if defined(__x86_64__)
+	const unsigned own = 62;
+#elif defined(__i386__)
+	const unsigned own = 3;
+#elif defined(__aarch64__)
+	const unsigned own = 183;
+#elif defined(__arm__)
+	const unsigned own = 40;
+#else
+	const unsigned own = machine;
+#endif
+	const unsigned own_class = sizeof(void *) == 8 ? 2 : 1;
+	if (machine == own && head[4] == own_class)
+		return "";
+	return "it is built for " + name(machine, head[4]) + ", and this program for " + name(own, own_class);
+}
+#endif
 
 } // namespace
 
@@ -105,13 +151,16 @@ std::string tavro_api_open(const std::string &path, tavro_api &api)
 {
 	api = tavro_api{};
 #ifdef _WIN32
-	api.module = reinterpret_cast<void *>(LoadLibraryA(path.c_str()));
+	api.module = reinterpret_cast<void *>(LoadLibraryW(tavro::widen(path).c_str()));
 	if (!api.module)
 		return "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
 #else
 	api.module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-	if (!api.module)
-		return "cannot load " + path + ": " + dlerror();
+	if (!api.module) {
+		const std::string words = dlerror();
+		const std::string problem = path.find('/') != std::string::npos ? elf_problem(path) : "";
+		return "cannot load " + path + ": " + (problem.empty() ? words : problem);
+	}
 #endif
 	void *fn[1 + TAVRO_NSTATS];
 	for (int i = 0; i < 1 + TAVRO_NSTATS; i++) {

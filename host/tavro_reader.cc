@@ -217,9 +217,11 @@ std::optional<float> parse_field(std::string_view s, bool decimal_comma)
 }
 
 // Text, where a number could stand: a letter (any non-ASCII byte too) or
-// an underscore first.
+// an underscore first, or a quote before one ("Versuch";"Ergebnis").
 bool looks_like_text(std::string_view s)
 {
+	if (!s.empty() && s[0] == '"')
+		s.remove_prefix(1);
 	if (s.empty())
 		return false;
 	const auto c = static_cast<unsigned char>(s[0]);
@@ -287,6 +289,9 @@ struct line_reader {
 	const char separator;
 	bool first = true;          // no line with anything on it met yet
 	std::size_t column = 0;     // table: the column read, from 1, once known
+	std::size_t empty_line = 0; // the first line of blanks only since the last row or the header
+	bool at_blanks = false;     // table: cells cut at blanks, not at the delimiter
+	std::size_t names = 0;      // table cut at blanks: the cells of the header
 	std::vector<float> &outcomes;
 
 	line_reader(const text_layout &l, std::vector<float> &out)
@@ -312,30 +317,66 @@ struct line_reader {
 		return s;
 	}
 
+	bool only_blanks(std::string_view text) const
+	{
+		for (char c : text)
+			if (!blank(c))
+				return false;
+		return true;
+	}
+
+	// A line of blanks only, in a table (or with a delimiter given), is
+	// an empty cell once a row follows it: noted here, refused at that row.
+	bool note_empty(std::string_view text, std::size_t line)
+	{
+		if (!(layout.is_table() || layout.delimiter) || !only_blanks(text))
+			return false;
+		if (!empty_line)
+			empty_line = line;
+		return true;
+	}
+
+	// Whether text at i, after blanks, is a field of text (no number, no
+	// error cell): a header's name after its first, empty, one.
+	bool names_after(std::string_view text, std::size_t i) const
+	{
+		while (i < text.size() && blank(text[i]))
+			i++;
+		if (i == text.size() || text[i] == separator || text[i] == '#')
+			return false;
+		const field f = cut_field(text, i, [&](char c) { return blank(c) || c == separator; });
+		return f.closed && !is_error_cell(f.contents) && !parse_field(f.contents, layout.decimal_comma) &&
+		       looks_like_text(f.contents);
+	}
+
 	std::optional<read_error> list_line(std::string_view text, std::size_t line);
 	std::optional<read_error> table_line(std::string_view text, std::size_t line);
+	std::optional<read_error> cells_at_delimiter(std::string_view text, std::size_t line, std::vector<field> &cells);
+	std::optional<read_error> cells_at_blanks(std::string_view text, std::size_t line, std::vector<field> &cells);
 	std::optional<read_error> header_line(const std::vector<field> &cells, std::string_view text, std::size_t line);
 };
 
-// A list: numbers separated by blanks; a delimiter, or a tab, between two
-// of them makes the line a table row.
+// A list: one number a line; a second one, after blanks, a tab or a
+// delimiter, makes the line a table row.
 std::optional<read_error> line_reader::list_line(std::string_view text, std::size_t line)
 {
+	if (note_empty(text, line))
+		return std::nullopt;
 	std::vector<field> fields;
 	std::optional<read_error> problem;
-	bool columns = false;   // a delimiter or a tab between two fields
+	bool columns = false;   // more than one field
 	bool pending = false;   // a delimiter since the last field
-	bool tab = false;       // a tab since the last field
 	std::size_t i = 0;
 	while (i < text.size()) {
 		if (blank(text[i])) {
-			tab |= text[i] == '\t';
 			i++;
 			continue;
 		}
 		if (text[i] == separator) {
 			if (fields.empty()) {
 				problem = fault(read_fault::leading_comma, line, 1);
+				if (first && names_after(text, i + 1)) // pandas' index column has no name: ",outcome"
+					problem = fault(read_fault::header_line, line, 1, as_it_stands(text));
 				break;
 			}
 			if (pending) {
@@ -353,7 +394,7 @@ std::optional<read_error> line_reader::list_line(std::string_view text, std::siz
 			if (!is_error_cell(text.substr(i, end - i)))
 				break; // a comment
 		}
-		if (!fields.empty() && (pending || tab))
+		if (!fields.empty())
 			columns = true;
 		field f = cut_field(text, i, [&](char c) { return blank(c) || c == separator; });
 		if (!f.closed) {
@@ -362,10 +403,12 @@ std::optional<read_error> line_reader::list_line(std::string_view text, std::siz
 			break;
 		}
 		fields.push_back(std::move(f));
-		pending = tab = false;
+		pending = false;
 	}
 	if (fields.empty() && !problem)
 		return std::nullopt; // blanks and a comment only
+	if (empty_line)
+		return fault(read_fault::empty_line, empty_line, 1);
 	if (first) {
 		first = false;
 		if (!fields.empty() && fields[0].closed && !is_error_cell(fields[0].contents) &&
@@ -409,6 +452,7 @@ std::optional<read_error> line_reader::header_line(const std::vector<field> &cel
 		if (!found) {
 			read_error e = fault(read_fault::unknown_name, line, 0, names);
 			e.name = layout.column_name;
+			e.row = as_it_stands(text);
 			e.size = cells.size();
 			return e;
 		}
@@ -422,10 +466,11 @@ std::optional<read_error> line_reader::header_line(const std::vector<field> &cel
 	return std::nullopt;
 }
 
-// A table: cells cut at the delimiter; the column's cell read.
-std::optional<read_error> line_reader::table_line(std::string_view text, std::size_t line)
+// A line's cells cut at the delimiter alone, blanks around each dropped;
+// none when it holds only blanks and a comment.
+std::optional<read_error> line_reader::cells_at_delimiter(std::string_view text, std::size_t line,
+                                                          std::vector<field> &cells)
 {
-	std::vector<field> cells;
 	std::size_t i = 0;
 	for (;;) {
 		while (i < text.size() && blank(text[i]))
@@ -462,7 +507,51 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 			break;
 		}
 	}
-	if (cells.empty() || (cells.size() == 1 && cells[0].raw.empty()))
+	if (cells.size() == 1 && cells[0].raw.empty())
+		cells.clear(); // blanks and a comment only
+	return std::nullopt;
+}
+
+// A line's cells cut at runs of blanks, as numpy's savetxt and Octave's
+// save -ascii write columns. A tab before the first cell, or two in one
+// run, is an empty cell of a tab-separated file: refused, since cut at
+// blanks it would be read as the next one.
+std::optional<read_error> line_reader::cells_at_blanks(std::string_view text, std::size_t line,
+                                                       std::vector<field> &cells)
+{
+	std::size_t i = 0;
+	for (;;) {
+		std::size_t tabs = 0;
+		for (; i < text.size() && blank(text[i]); i++)
+			tabs += text[i] == '\t';
+		if (i == text.size())
+			return std::nullopt;
+		if (text[i] == '#') {
+			std::size_t end = i;
+			while (end < text.size() && !blank(text[end]))
+				end++;
+			if (!is_error_cell(text.substr(i, end - i)))
+				return std::nullopt; // a comment
+		}
+		if (tabs > (cells.empty() ? 0 : 1))
+			return fault(read_fault::tab_gap, line, cells.size() + 1, as_it_stands(text));
+		field f = cut_field(text, i, [&](char c) { return blank(c); });
+		if (!f.closed)
+			return fault(read_fault::unclosed_quote, line, cells.size() + 1, std::string(f.raw));
+		cells.push_back(std::move(f));
+	}
+}
+
+// A table: cells cut at the delimiter, or at blanks (holds_delimiter); the
+// column's cell read.
+std::optional<read_error> line_reader::table_line(std::string_view text, std::size_t line)
+{
+	if (note_empty(text, line))
+		return std::nullopt;
+	std::vector<field> cells;
+	if (std::optional<read_error> e = at_blanks ? cells_at_blanks(text, line, cells) : cells_at_delimiter(text, line, cells))
+		return e;
+	if (cells.empty())
 		return std::nullopt; // blanks and a comment only
 	// A European line read at its commas ("1;0,5" as "1;0" and "5") unless
 	// the comma was asked for.
@@ -472,13 +561,23 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 				return fault(read_fault::other_delimiter, line, 0, as_it_stands(text));
 	const bool first_line = first;
 	first = false;
-	if (first_line && layout.header)
+	if (first_line && layout.header) {
+		empty_line = 0; // lines before the header hold no cells
+		names = cells.size();
 		return header_line(cells, text, line);
+	}
 	const std::size_t col = column ? column : 1;
+	if (empty_line)
+		return fault(read_fault::empty_line, empty_line, col);
 	if (!layout.column && layout.column_name.empty())
 		for (std::size_t k = 1; k < cells.size(); k++)
 			if (!cells[k].raw.empty())
 				return fault(read_fault::columns, line, 0, as_it_stands(text));
+	if (layout.header && at_blanks && cells.size() > names) {
+		read_error e = fault(read_fault::unnamed_columns, line, names, as_it_stands(text));
+		e.size = cells.size();
+		return e;
+	}
 	if (cells.size() < col) {
 		read_error e = fault(read_fault::missing_column, line, col, as_it_stands(text));
 		e.size = cells.size();
@@ -499,10 +598,36 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 	return std::nullopt;
 }
 
+// Whether a table's lines are cut at the delimiter: when one was given, or
+// the header is the one column's name, or some line holds the delimiter
+// (outside quotes, before a comment); a file where none does is cut at
+// blanks.
+bool holds_delimiter(std::string_view bytes, line_reader &reader)
+{
+	const text_layout &layout = reader.layout;
+	if (layout.delimiter || (layout.header && !layout.column && layout.column_name.empty()))
+		return true;
+	for (std::size_t pos = 0, line = 1;; line++) {
+		std::size_t end = bytes.find('\n', pos);
+		if (end == std::string_view::npos)
+			end = bytes.size();
+		std::vector<field> cells;
+		// A quote left open ends the cutting: the cells before it were each
+		// ended by a delimiter.
+		const bool open = reader.cells_at_delimiter(bytes.substr(pos, end - pos), line, cells).has_value();
+		if (cells.size() > (open ? 0 : 1))
+			return true;
+		if (end == bytes.size())
+			return false;
+		pos = end + 1;
+	}
+}
+
 reading read_lines(std::string_view bytes, const text_layout &layout)
 {
 	reading r;
 	line_reader reader(layout, r.outcomes);
+	reader.at_blanks = layout.is_table() && !holds_delimiter(bytes, reader);
 	std::size_t line = 1;
 	for (std::size_t pos = 0;; line++) {
 		std::size_t end = bytes.find('\n', pos);
@@ -645,16 +770,71 @@ std::string delimiter_hint(const read_error &error)
 	return "";
 }
 
+// The length of the UTF-8 sequence of a character one sees at s[0], or 0:
+// none there (a byte of no sequence, an overlong or cut one), or a control
+// or a space one cannot see (U+0080 to U+00A0, the soft hyphen, the spaces
+// and marks of U+2000 to U+206F, U+3000, the byte-order mark).
+std::size_t visible_utf8(std::string_view s)
+{
+	const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+	const std::size_t n = b(0) >= 0xF0 && b(0) < 0xF5 ? 4 : b(0) >= 0xE0 ? 3 : b(0) >= 0xC2 && b(0) < 0xE0 ? 2 : 0;
+	if (n == 0 || b(0) >= 0xF5 || s.size() < n)
+		return 0;
+	char32_t c = b(0) & (0x7F >> n);
+	for (std::size_t i = 1; i < n; i++) {
+		if ((b(i) & 0xC0) != 0x80)
+			return 0;
+		c = c << 6 | (b(i) & 0x3F);
+	}
+	const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+	if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+		return 0;
+	if (c <= 0xA0 || c == 0xAD || (c >= 0x2000 && c <= 0x206F) || c == 0x3000 || c == 0xFEFF)
+		return 0;
+	return n;
+}
+
+// Bytes from the input as a message shows them: a tab as \t, a NUL as \0,
+// other bytes one cannot see (controls, a no-break space, what is no
+// UTF-8) as \xHH, and letters, ASCII or UTF-8, as they are.
+std::string shown_bytes(std::string_view text)
+{
+	constexpr char HEX[] = "0123456789ABCDEF";
+	std::string out;
+	for (std::size_t i = 0; i < text.size();) {
+		const auto c = static_cast<unsigned char>(text[i]);
+		if (c >= 0x20 && c < 0x7F) {
+			out += text[i++];
+		} else if (c == '\t') {
+			out += "\\t";
+			i++;
+		} else if (c == 0) {
+			out += "\\0";
+			i++;
+		} else if (std::size_t n = c >= 0x80 ? visible_utf8(text.substr(i)) : 0) {
+			out += text.substr(i, n);
+			i += n;
+		} else {
+			out += "\\x";
+			out += HEX[c >> 4];
+			out += HEX[c & 0xF];
+			i++;
+		}
+	}
+	return out;
+}
+
+// What a reader of lists alone says of a header or a table row.
+constexpr std::string_view LIST_ONLY = "--against reads one number a line: save the column of outcomes alone, "
+                                       "without a header";
+
 } // namespace
 
-std::string describe(const read_error &error, std::string_view name)
+std::string describe(const read_error &error, std::string_view name, bool list_only)
 {
 	auto printable = [](std::string_view text) {
 		constexpr std::size_t SHOWN = 60;
-		std::string out;
-		for (char c : text.substr(0, SHOWN))
-			out += c == '\t' ? std::string("\\t") : std::string(1, (c >= 0x20 && c < 0x7F) ? c : '?');
-		return out + (text.size() > SHOWN ? "..." : "");
+		return shown_bytes(text.substr(0, SHOWN)) + (text.size() > SHOWN ? "..." : "");
 	};
 	auto shown = [&](std::string_view text) {
 		std::string quoted = "\"";
@@ -677,6 +857,8 @@ std::string describe(const read_error &error, std::string_view name)
 	case read_fault::error_cell:
 		return cell + "a spreadsheet error, " + shown(error.text) + ", where a number should be";
 	case read_fault::header_line: {
+		if (list_only)
+			return where + shown(error.text) + " looks like a header: " + std::string(LIST_ONLY);
 		const bool columns = !error.table && error.text.find_first_of(";,\t") != std::string::npos;
 		std::string hint = delimiter_hint(error);
 		if (columns)
@@ -684,6 +866,8 @@ std::string describe(const read_error &error, std::string_view name)
 		return where + shown(error.text) + " looks like a header: use --header" + (hint.empty() ? "" : ", with " + hint);
 	}
 	case read_fault::columns: {
+		if (list_only)
+			return where + shown(error.text) + " has more than one column: " + std::string(LIST_ONLY);
 		std::string hint = delimiter_hint(error);
 		if (!hint.empty())
 			hint = " and " + hint;
@@ -704,12 +888,26 @@ std::string describe(const read_error &error, std::string_view name)
 	}
 	case read_fault::empty_cell:
 		return where + "column " + std::to_string(error.field) + " is empty";
-	case read_fault::unknown_name:
-		return where + "no column named " + shown(error.name) + " in the header (" + printable(error.text) + ")";
+	case read_fault::unknown_name: {
+		read_error header = error;
+		header.text = error.row;
+		const std::string hint = delimiter_hint(header);
+		return where + "no column named " + shown(error.name) + " in the header (" + printable(error.text) + ")" +
+		       (hint.empty() ? "" : ": use " + hint);
+	}
 	case read_fault::repeated_name:
 		return where + "more than one column is named " + shown(error.name) + " in the header";
 	case read_fault::unclosed_quote:
 		return where + "a quote that is not closed on its line: " + shown(error.text);
+	case read_fault::empty_line:
+		return where + "column " + std::to_string(error.field) + " is empty (an empty line, in a table)";
+	case read_fault::tab_gap:
+		return where + shown(error.text) + " has an empty cell between tabs, or a tab before its first cell: read "
+		       "tab-separated columns with --delimiter '\\t'";
+	case read_fault::unnamed_columns:
+		return where + shown(error.text) + " has " + std::to_string(error.size) + " columns and the header names " +
+		       std::to_string(error.field) + ": a column has no name (R's write.table writes row names so; give "
+		       "it row.names = FALSE)";
 	case read_fault::partial_value:
 		break;
 	}

@@ -3,23 +3,37 @@
  * memory: text (numbers on lines, or one column of a table) or raw
  * little-endian binary32.
  *
- * Text, as a list (no column chosen): each line holds numbers separated by
- * blanks (space, CR, VT, FF; a tab only at the start or the end of a line).
- * The delimiter (a comma unless told otherwise) ends a number too, but a
- * line is one column: a delimiter or a tab between two numbers ("1,0.5",
- * "1\t0.5") makes the line a table row, refused until a column is chosen.
- * A delimiter that ends a line (blanks or a comment may follow it) ends its
- * last number and is accepted ("0.5,"); nothing between two delimiters, or
- * a delimiter that starts a line, is an empty field. When the first line
- * that holds anything starts with text that is not a number (a letter, or
- * a quote around something other than a number), it is a header, refused
- * until the caller says the file has one.
+ * Text, as a list (no column chosen): each line holds one number, blanks
+ * (space, tab, CR, VT, FF) around it. The delimiter (a comma unless told
+ * otherwise) ends a number too, but a line is one column: a second number
+ * after blanks, a tab or a delimiter ("1 0.5", "1\t0.5", "1,0.5") makes
+ * the line a table row, refused until a column is chosen. A delimiter that
+ * ends a line (blanks or a comment may follow it) ends its number and is
+ * accepted ("0.5,"); nothing between two delimiters, or a delimiter that
+ * starts a line, is an empty field. When the first line that holds
+ * anything starts with text that is not a number (a letter, or a quote
+ * before one), or with a delimiter and then such text (",outcome", as
+ * pandas names no index column), it is a header, refused until the caller
+ * says the file has one.
  *
- * Text, as a table (a column chosen, or a header): each line is cut at the
- * delimiter alone into cells, blanks around a cell dropped; the chosen
- * column's cell must be there, not empty, and a number; the other cells
- * are not read. With a header and no column, every line holds one cell (a
- * delimiter may end it).
+ * Text, as a table (a column chosen, or a header): each line is cut into
+ * cells at the delimiter alone, blanks around a cell dropped, when a
+ * delimiter was given, or a header and no column, or when any line holds
+ * the delimiter (outside quotes, before a comment); in a file where no line
+ * does, at runs of blanks (spaces and tabs; those at the start and the end
+ * of the line dropped), as numpy's savetxt and Octave's save -ascii write
+ * columns. Cut at blanks, a
+ * tab before a line's first cell or two in one run (an empty cell of a
+ * tab-separated file) are refused, and so is, under a header, a line of
+ * more cells than the header names (R's write.table's row names). The
+ * chosen column's cell must be there, not empty, and a number; the other
+ * cells are not read. With a header and no column, every line holds one
+ * cell (a delimiter may end it).
+ *
+ * Empty lines: in a table, and in a list with a delimiter given, a line of
+ * blanks only is an empty cell when a row follows it (a header does not
+ * count), and refused at its number; at the end it is allowed. Elsewhere
+ * it is skipped, and still counted.
  *
  * In both: a '#' starts a comment to the end of its line only where a field
  * can start (at the start of a line, after a blank or a delimiter; in a
@@ -104,6 +118,9 @@ enum class read_fault {
 	unknown_name,    // table: the header names no column so (text: the names, size: how many)
 	repeated_name,   // table: the header names more than one column so
 	unclosed_quote,  // a quote with no closing quote on its line (text: the field)
+	empty_line,      // table, or a delimiter given: a line of blanks only before a row (field: the column)
+	tab_gap,         // table cut at blanks: a tab before the first cell or two in a row (text: the line)
+	unnamed_columns, // table cut at blanks: more cells (`size`) than the header names (`field`; text: the line)
 	partial_value,   // binary32: a size that is not a multiple of 4
 };
 
@@ -116,6 +133,7 @@ struct read_error {
 	char separator = ',';   // text: the delimiter
 	bool table = false;     // read as a table
 	std::string name{};     // unknown_name, repeated_name: the column's name asked for
+	std::string row{};      // unknown_name: the header line as it stands
 };
 
 struct reading {
@@ -136,9 +154,12 @@ reading read_f32(std::string_view bytes);
 
 // The error as tavro-summary says it, after "tavro-summary: ", for the
 // input named `name` ("data.txt:2: not a number: \"x4\""). Text from the
-// input is cut to 60 characters ("..." after it), a tab shown as \t and
-// other unprintable bytes as '?'.
-std::string describe(const read_error &error, std::string_view name);
+// input is cut to 60 bytes ("..." after it), a tab shown as \t, a NUL as
+// \0 and other bytes one cannot see (controls, a no-break space, bytes of
+// no UTF-8 character) as \xHH; letters, UTF-8 ones too, stand as they are.
+// With list_only (a reader without the table options: tavro-conform
+// --against), a header or a table row is refused without naming them.
+std::string describe(const read_error &error, std::string_view name, bool list_only = false);
 
 }  // namespace tavro
 

@@ -33,6 +33,7 @@
 #include "tavro32_contract.h"
 #include "tavro32_version.h"
 #include "tavro_hex.h"
+#include "utf8_io.h"
 
 namespace conform {
 namespace {
@@ -47,7 +48,7 @@ using tavro::hex64;
 
 void usage(FILE *to)
 {
-	std::fprintf(to,
+	tavro::print(to,
 	             "usage: tavro-conform --against REFERENCE.dll CANDIDATE.dll [OPTIONS] [FILE...]\n"
 	             "\n"
 	             "Loads both DLLs into one process and calls every export of both on the same\n"
@@ -98,7 +99,7 @@ struct file_identity {
 
 std::optional<file_identity> identity_of(const std::string &path)
 {
-	HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+	HANDLE h = CreateFileW(tavro::widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
 	                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 	if (h == INVALID_HANDLE_VALUE)
 		return std::nullopt;
@@ -114,7 +115,7 @@ std::optional<file_identity> identity_of(const std::string &path)
 // what it imports, and finds the five exports. Returns an error, or "".
 std::string load(dll &d, caller &calls)
 {
-	d.module = LoadLibraryExA(d.path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+	d.module = LoadLibraryExW(tavro::widen(d.path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 	if (!d.module)
 		return format("cannot load %s: Windows error %lu", d.path.c_str(), GetLastError());
 	const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(d.module);
@@ -132,11 +133,12 @@ std::string load(dll &d, caller &calls)
 	}
 	// The module the loader gave must be the file named, not another
 	// tavro32.dll it already had or found elsewhere.
-	char loaded[MAX_PATH];
-	DWORD n = GetModuleFileNameA(d.module, loaded, sizeof loaded);
-	auto named = identity_of(d.path), got = identity_of(n > 0 && n < sizeof loaded ? loaded : "");
+	static wchar_t wide[32768];
+	const DWORD n = GetModuleFileNameW(d.module, wide, std::size(wide));
+	const std::string loaded = n > 0 && n < std::size(wide) ? tavro::narrow(std::wstring_view(wide, n)) : "";
+	auto named = identity_of(d.path), got = identity_of(loaded);
 	if (!named || !got || !(*named == *got))
-		return format("asked for %s, the loader gave %s", d.path.c_str(), n > 0 && n < sizeof loaded ? loaded : "a module it cannot name");
+		return format("asked for %s, the loader gave %s", d.path.c_str(), !loaded.empty() ? loaded.c_str() : "a module it cannot name");
 	d.imports_message_box = calls.record_boxes_of(d.module);
 	return "";
 }
@@ -429,7 +431,7 @@ bool compare_file(comparison &t, const std::string &name, std::vector<float> out
 		              n == whole ? outcomes.size() : (std::size_t)(n ? n : 1), n);
 	g.report();
 	if (longer)
-		std::printf("    (%zu of the prefixes are longer than %s: left out there)\n", longer, name.c_str());
+		tavro::print(stdout, "    (%zu of the prefixes are longer than %s: left out there)\n", longer, name.c_str());
 	return true;
 }
 
@@ -474,7 +476,7 @@ bool parse_prefixes(std::string_view text, std::vector<std::int32_t> &out)
 
 exit_status bad_usage(const std::string &what)
 {
-	std::fprintf(stderr, "tavro-conform: %s (see tavro-conform --against --help)\n", what.c_str());
+	tavro::print(stderr, "tavro-conform: %s (see tavro-conform --against --help)\n", what.c_str());
 	return BAD_USAGE;
 }
 
@@ -557,13 +559,13 @@ exit_status against_main(int argc, char **argv)
 	// the run at once, with nothing compared.
 	std::vector<std::vector<float>> contents;
 	for (const std::string &file : files) {
-		tavro::file_outcomes r = tavro::read_file(file, f32);
+		tavro::file_outcomes r = tavro::read_file(file, f32, {}, true);
 		if (!r.error.empty()) {
-			std::fprintf(stderr, "tavro-conform: %s\n", r.error.c_str());
+			tavro::print(stderr, "tavro-conform: %s\n", r.error.c_str());
 			return BAD_USAGE;
 		}
 		if (r.outcomes.size() > (std::size_t)INT32_MAX) {
-			std::fprintf(stderr, "tavro-conform: %s: %zu outcomes is more than a 32-bit count can hold\n", file.c_str(),
+			tavro::print(stderr, "tavro-conform: %s: %zu outcomes is more than a 32-bit count can hold\n", file.c_str(),
 			             r.outcomes.size());
 			return BAD_USAGE;
 		}
@@ -580,12 +582,12 @@ exit_status against_main(int argc, char **argv)
 		if (exit_status refused = refuse_library(d.path.c_str()))
 			return refused;
 		if (!(ids[i] = identity_of(d.path))) {
-			std::fprintf(stderr, "tavro-conform: cannot load %s: Windows error %lu\n", d.path.c_str(), GetLastError());
+			tavro::print(stderr, "tavro-conform: cannot load %s: Windows error %lu\n", d.path.c_str(), GetLastError());
 			return BAD_LIBRARY;
 		}
 	}
 	if (*ids[0] == *ids[1]) {
-		std::fprintf(stderr, "tavro-conform: %s and %s are the same file: that would only compare a DLL with itself\n",
+		tavro::print(stderr, "tavro-conform: %s and %s are the same file: that would only compare a DLL with itself\n",
 		             reference.path.c_str(), candidate.path.c_str());
 		return BAD_USAGE;
 	}
@@ -594,17 +596,17 @@ exit_status against_main(int argc, char **argv)
 	for (dll *d : {&reference, &candidate}) {
 		std::string error = load(*d, t.calls);
 		if (!error.empty()) {
-			std::fprintf(stderr, "tavro-conform: %s\n", error.c_str());
+			tavro::print(stderr, "tavro-conform: %s\n", error.c_str());
 			return BAD_LIBRARY;
 		}
 	}
 	std::string apart = keep_apart(reference, candidate);
 	if (!apart.empty()) {
-		std::fprintf(stderr, "tavro-conform: %s\n", apart.c_str());
+		tavro::print(stderr, "tavro-conform: %s\n", apart.c_str());
 		return BAD_LIBRARY;
 	}
 	if (!t.calls.boxes_can_be_shown()) {
-		std::fprintf(stderr, "tavro-conform: no display, so the error boxes cannot be compared "
+		tavro::print(stderr, "tavro-conform: no display, so the error boxes cannot be compared "
 		                     "(run it on a desktop, or under Wine with an X server: xvfb-run wine ...)\n");
 		return NO_DISPLAY;
 	}
@@ -615,9 +617,9 @@ exit_status against_main(int argc, char **argv)
 
 	if (!seed)
 		seed = picked_seed();
-	std::printf("tavro-conform %s --against, seed %" PRIu64 "\n", TAVRO32_VERSION, *seed);
+	tavro::print(stdout, "tavro-conform %s --against, seed %" PRIu64 "\n", TAVRO32_VERSION, *seed);
 	for (const dll *d : {&reference, &candidate})
-		std::printf("%s: %s (module 0x%08" PRIXPTR "-0x%08" PRIXPTR "%s)\n", d->role, d->path.c_str(), d->image_begin,
+		tavro::print(stdout, "%s: %s (module 0x%08" PRIXPTR "-0x%08" PRIXPTR "%s)\n", d->role, d->path.c_str(), d->image_begin,
 		            d->image_end, d->imports_message_box ? "" : "; it does not import MessageBoxA: box styles not compared");
 	std::fflush(stdout);
 
@@ -630,7 +632,7 @@ exit_status against_main(int argc, char **argv)
 	for (std::size_t i = 0; ok && i < files.size(); i++)
 		ok = compare_file(t, files[i], std::move(contents[i]), prefixes);
 	if (!ok) {
-		std::printf("tavro-conform: cannot set up the guarded outcome arrays\n");
+		tavro::print(stdout, "tavro-conform: cannot set up the guarded outcome arrays\n");
 		t.run.add(false);
 	}
 	return t.run.finish();

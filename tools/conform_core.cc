@@ -9,6 +9,7 @@
 #include "fpenv.h"
 #include "pe.h"
 #include "tavro32_version.h"
+#include "utf8_io.h"
 
 namespace conform {
 
@@ -24,7 +25,7 @@ std::string format(const char *fmt, ...)
 
 exit_status totals::finish() const
 {
-	std::printf("%ld passed, %ld failed\n", passed, failed);
+	tavro::print(stdout, "%ld passed, %ld failed\n", passed, failed);
 	std::fflush(stdout);
 	return failed ? FAILED : PASSED;
 }
@@ -37,7 +38,7 @@ bool group::check(bool ok, const std::string &failure)
 	if (ok)
 		return true;
 	if (streaming_) {
-		std::printf("    FAIL %s\n", failure.c_str());
+		tavro::print(stdout, "    FAIL %s\n", failure.c_str());
 		std::fflush(stdout);
 	} else {
 		failures_.push_back(failure);
@@ -47,9 +48,9 @@ bool group::check(bool ok, const std::string &failure)
 
 void group::report() const
 {
-	std::printf("%-44s %ld passed, %ld failed\n", (title_ + ":").c_str(), passed_, failed_);
+	tavro::print(stdout, "%-44s %ld passed, %ld failed\n", (title_ + ":").c_str(), passed_, failed_);
 	for (const std::string &f : failures_)
-		std::printf("    FAIL %s\n", f.c_str());
+		tavro::print(stdout, "    FAIL %s\n", f.c_str());
 	std::fflush(stdout);
 	if (!streaming_) {
 		run_.passed += passed_;
@@ -108,7 +109,7 @@ DWORD WINAPI caller::watchdog(void *self)
 	while (WaitForSingleObject(c.stop_, 500) == WAIT_TIMEOUT) {
 		EnterCriticalSection(&c.lock_);
 		if (c.in_call_ && GetTickCount() - c.started_ > c.timeout_ms_) {
-			std::printf("    FAIL %s: the call did not return within %lu seconds\n", c.name_.c_str(),
+			tavro::print(stdout, "    FAIL %s: the call did not return within %lu seconds\n", c.name_.c_str(),
 			            (unsigned long)(c.timeout_ms_ / 1000));
 			c.run_.failed++;
 			c.run_.finish();
@@ -212,25 +213,28 @@ bool caller::boxes_can_be_shown()
 
 std::string full_path(const char *path)
 {
-	char full[MAX_PATH];
-	DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
-	return n > 0 && n < sizeof full ? std::string(full) : std::string(path);
+	static wchar_t full[32768];
+	const DWORD n = GetFullPathNameW(tavro::widen(path).c_str(), std::size(full), full, nullptr);
+	return n > 0 && n < std::size(full) ? tavro::narrow(std::wstring_view(full, n)) : std::string(path);
 }
 
 exit_status refuse_library(const char *path)
 {
 	if (const std::string problem = dll_file_problem(path); !problem.empty()) {
-		std::fprintf(stderr, "tavro-conform: %s\n", problem.c_str());
+		tavro::print(stderr, "tavro-conform: %s\n", problem.c_str());
 		return BAD_LIBRARY;
 	}
 	int bits = pe_file_bits(path);
 	if (bits == 0 || bits == dll_bits)
 		return PASSED;
-	if (bits < 0)
-		std::fprintf(stderr, "tavro-conform: %s is a DLL for neither i386 nor x64; this tavro-conform.exe checks %d-bit DLLs\n",
-		             path, dll_bits);
-	else
-		std::fprintf(stderr,
+	if (bits < 0) {
+		const std::string machine = pe_machine_name(pe_file_machine(path));
+		const std::string what = machine.starts_with("machine") ? "a DLL for " + machine + ", neither i386 nor x64"
+		                                                       : "an " + machine + " DLL, for " + machine + " hosts";
+		tavro::print(stderr, "tavro-conform: %s is %s; this tavro-conform.exe checks %d-bit DLLs\n", path, what.c_str(),
+		             dll_bits);
+	} else
+		tavro::print(stderr,
 		             "tavro-conform: %s is a %d-bit DLL and this tavro-conform.exe checks %d-bit ones: "
 		             "use the %d-bit tavro-conform.exe (tavro32-%s-win%d)\n",
 		             path, bits, dll_bits, bits, TAVRO32_VERSION, bits);
@@ -239,7 +243,7 @@ exit_status refuse_library(const char *path)
 
 void print_version()
 {
-	std::printf("tavro-conform %s\nbuilt from commit %s\n", TAVRO32_VERSION, TAVRO32_COMMIT);
+	tavro::print(stdout, "tavro-conform %s\nbuilt from commit %s\n", TAVRO32_VERSION, TAVRO32_COMMIT);
 }
 
 } // namespace conform

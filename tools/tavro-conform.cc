@@ -32,6 +32,7 @@
 #include "tavro_hex.h"
 #include "tavro32_contract.h"
 #include "tavro32_version.h"
+#include "utf8_io.h"
 
 namespace {
 
@@ -117,8 +118,8 @@ bool check_file_exports(session &t, const char *path, pe_exports &e)
 bool check_lookup(session &t, const char *path, const pe_exports *file, HMODULE &module, conform::exports &fn)
 {
 	group g(t.run, "lookup by name and by ordinal");
-	module = LoadLibraryA(path);
-	bool loaded = g.check(module != nullptr, format("LoadLibraryA(\"%s\") failed with Windows error %lu", path, GetLastError()));
+	module = LoadLibraryW(tavro::widen(path).c_str());
+	bool loaded = g.check(module != nullptr, format("LoadLibraryW(\"%s\") failed with Windows error %lu", path, GetLastError()));
 	bool all = loaded;
 	for (int i = 0; loaded && i < 1 + TAVRO_NSTATS; i++) {
 		const char *name = tavro_export_names[i];
@@ -272,7 +273,7 @@ void check_over_limit(session &t, const conform::exports &fn)
 void usage(FILE *to)
 {
 	const int other_bits = conform::dll_bits == 32 ? 64 : 32;
-	std::fprintf(to,
+	tavro::print(to,
 	             "usage: tavro-conform [PATH\\tavro32.dll]\n"
 	             "       tavro-conform --against REFERENCE.dll CANDIDATE.dll [OPTIONS] [FILE...]\n"
 	             "                     (compares two DLLs call by call: --against --help)\n"
@@ -311,14 +312,14 @@ conform::exit_status refuse_foreign_dll(const char *path)
 	} else if (error != "no export directory") {
 		return conform::PASSED;
 	}
-	std::fprintf(stderr, "tavro-conform: %s is not a tavro32 DLL: it exports none of MAXNUMTRIALS, AVERAGE, MIN, MAX, STDEV\n",
+	tavro::print(stderr, "tavro-conform: %s is not a tavro32 DLL: it exports none of MAXNUMTRIALS, AVERAGE, MIN, MAX, STDEV\n",
 	             path);
 	return conform::BAD_LIBRARY;
 }
 
 } // namespace
 
-int main(int argc, char **argv)
+int main_utf8(int argc, char **argv)
 {
 	// The DLL is checked as a Windows host calls it, in either mode.
 	fp_windows_default();
@@ -335,7 +336,7 @@ int main(int argc, char **argv)
 	for (int i = 1; i < argc; i++) {
 		const bool alone = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0;
 		if (alone && argc > 2) {
-			std::fprintf(stderr, "tavro-conform: %s takes nothing else, not \"%s\" (see tavro-conform --help)\n",
+			tavro::print(stderr, "tavro-conform: %s takes nothing else, not \"%s\" (see tavro-conform --help)\n",
 			             argv[i], argv[i == 1 ? 2 : 1]);
 			return conform::BAD_USAGE;
 		} else if (std::strcmp(argv[i], "--help") == 0) {
@@ -347,7 +348,7 @@ int main(int argc, char **argv)
 		} else if (!path && argv[i][0] != '-') {
 			path = argv[i];
 		} else {
-			std::fprintf(stderr, "tavro-conform: %s %s (see tavro-conform --help)\n",
+			tavro::print(stderr, "tavro-conform: %s %s (see tavro-conform --help)\n",
 			             argv[i][0] == '-' ? "unknown option" : "checks one DLL at a time, not also", argv[i]);
 			return conform::BAD_USAGE;
 		}
@@ -355,7 +356,7 @@ int main(int argc, char **argv)
 	if (!path) {
 		std::optional<std::string> dir = tavro_exe_dir();
 		if (!dir) {
-			std::fprintf(stderr, "tavro-conform: cannot find my own folder\n");
+			tavro::print(stderr, "tavro-conform: cannot find my own folder\n");
 			return conform::BAD_USAGE;
 		}
 		beside = *dir + TAVRO_LIBRARY_NAME;
@@ -371,11 +372,11 @@ int main(int argc, char **argv)
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 	session t;
 	if (!t.calls.boxes_can_be_shown()) {
-		std::fprintf(stderr, "tavro-conform: no display, so the error-box checks cannot run "
+		tavro::print(stderr, "tavro-conform: no display, so the error-box checks cannot run "
 		                     "(run it on a desktop, or under Wine with an X server: xvfb-run wine ...)\n");
 		return conform::NO_DISPLAY;
 	}
-	std::printf("tavro-conform %s: %s\n", TAVRO32_VERSION, path);
+	tavro::print(stdout, "tavro-conform %s: %s\n", TAVRO32_VERSION, path);
 	pe_exports file;
 	bool have_file = check_file_exports(t, path, file);
 	HMODULE module = nullptr;
@@ -387,7 +388,14 @@ int main(int argc, char **argv)
 		check_boxes(t, calls);
 		check_over_limit(t, fn);
 	} else {
-		std::printf("(the calls are not checked: the exports cannot all be found)\n");
+		tavro::print(stdout, "(the calls are not checked: the exports cannot all be found)\n");
 	}
 	return t.run.finish();
+}
+
+// The arguments as Windows has them, UTF-16, every name as UTF-8 from here
+// on (utf8_io.h): a name outside the ANSI code page is not lost.
+int wmain(int argc, wchar_t **wargv)
+{
+	return tavro::with_utf8_arguments(argc, wargv, main_utf8);
 }

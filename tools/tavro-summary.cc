@@ -36,6 +36,7 @@
 #include "tavro_api.h"
 #include "tavro_format.h"
 #include "read_file.h"
+#include "utf8_io.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ enum { BAD_INPUT = 2, BAD_LIBRARY = 3, CANNOT_WRITE = 1 };
 // The help names the library this copy loads when told none.
 void usage(std::FILE *to, const char *default_library)
 {
-	std::fprintf(to,
+	tavro::print(to,
 	        "usage: tavro-summary [--json] [--dismiss-box] [--library PATH] [--header]\n"
 	        "                     [--column N|NAME] [--delimiter C] [--decimal-comma]\n"
 	        "                     [--f32] [FILE...]\n"
@@ -57,13 +58,13 @@ void usage(std::FILE *to, const char *default_library)
 	        "as the shortest decimal that reads back to it and as its 64-bit pattern, with\n"
 	        "OVERLIMIT_RESULT and DOMAIN_NAN named where they come back.\n"
 	        "\n"
-	        "Input is text: numbers separated by blanks, on as many lines as you like, in\n"
-	        "any form strtod reads (1, -2.5e3, 0x1p-4, inf, nan, ...) and as older\n"
-	        "Microsoft runtimes print them (1.#INF, -1.#IND, 1.#QNAN0, ...), in double\n"
-	        "quotes too (\"0.5\"). A # starts a comment to the end of its line where a\n"
-	        "number could start (1 2 # note), never inside one. A comma ends a number,\n"
-	        "but each line is one column: a comma or a tab between two numbers (1,0.5)\n"
-	        "makes a table, refused until --column chooses a column. A comma that ends a\n"
+	        "Input is text: one number a line, as many lines as you like, in any form\n"
+	        "strtod reads (1, -2.5e3, 0x1p-4, inf, nan, ...) and as older Microsoft\n"
+	        "runtimes print them (1.#INF, -1.#IND, 1.#QNAN0, ...), in double quotes too\n"
+	        "(\"0.5\"). A # starts a comment to the end of its line where a number could\n"
+	        "start (1 # note), never inside one. A comma ends a number, but each line is\n"
+	        "one column: blanks, a comma or a tab between two numbers (1 0.5, 1,0.5) make\n"
+	        "a table row, refused until --column chooses a column. A comma that ends a\n"
 	        "line is accepted, as loops that print \"x,\" write it; nothing between two\n"
 	        "commas, or a comma that starts a line, is a missing number and bad input. A\n"
 	        "first line of text (a header) is refused until --header says there is one,\n"
@@ -76,8 +77,10 @@ void usage(std::FILE *to, const char *default_library)
 	        "\n"
 	        "  --header        the first line names the columns (quoted names are fine)\n"
 	        "  --column N|NAME read the one column N (from 1), or the one the header names\n"
-	        "                  NAME; every line must have it, and an empty cell is bad input\n"
-	        "  --delimiter C   what separates the columns: , (the default) or ; or \\t\n"
+	        "                  NAME; every line must have it, and an empty cell (an empty\n"
+	        "                  line between rows too) is bad input\n"
+	        "  --delimiter C   what separates the columns: , (the default) or ; or \\t; in\n"
+	        "                  a file where no line holds it, runs of blanks do\n"
 	        "  --decimal-comma 0,5 is one half; then columns are separated by ; (the\n"
 	        "                  default), tabs or blanks, never by a comma\n"
 	        "  --f32           the FILEs hold raw little-endian binary32 values instead\n"
@@ -97,6 +100,8 @@ void usage(std::FILE *to, const char *default_library)
 	        "    tavro-summary --header --column outcome --decimal-comma data.csv\n"
 	        "  Tab-separated, no header, the outcomes in the second column:\n"
 	        "    tavro-summary --column 2 --delimiter '\\t' data.txt\n"
+	        "  numpy's savetxt or Octave's save -ascii, the outcomes in the second column:\n"
+	        "    tavro-summary --column 2 out.txt\n"
 	        "\n"
 	        "The default is the " TAVRO_LIBRARY_NAME " beside tavro-summary"
 #ifndef _WIN32
@@ -129,7 +134,7 @@ int read_file(const char *file, bool f32, const tavro::text_layout &layout, std:
 {
 	tavro::file_outcomes r = tavro::read_file(file, f32, layout);
 	if (!r.error.empty()) {
-		std::fprintf(stderr, "tavro-summary: %s\n", r.error.c_str());
+		tavro::print(stderr, "tavro-summary: %s\n", r.error.c_str());
 		return BAD_INPUT;
 	}
 	outcomes.insert(outcomes.end(), r.outcomes.begin(), r.outcomes.end());
@@ -177,7 +182,7 @@ void give_up_terminal()
 		sigaction(SIGHUP, &hangup, nullptr);
 	close(tty);
 	if (!given_up)
-		std::fprintf(stderr, "tavro-summary: cannot give up the terminal (%s): an error box will wait for Enter\n",
+		tavro::print(stderr, "tavro-summary: cannot give up the terminal (%s): an error box will wait for Enter\n",
 		             std::strerror(error));
 }
 #endif
@@ -198,10 +203,10 @@ std::array<result, TAVRO_NSTATS> call_stats_dismissing(const tavro_api &api, std
 		boxes = watch.finish();
 	}
 	for (const seen_box &box : boxes)
-		std::fprintf(stderr, "tavro-summary: error box shown and dismissed: \"%s\", captioned \"%s\"\n",
+		tavro::print(stderr, "tavro-summary: error box shown and dismissed: \"%s\", captioned \"%s\"\n",
 		             box.text.c_str(), box.caption.c_str());
 	if (boxes.empty() && results.back().bits == tavro::DOMAIN_NAN_BITS)
-		std::fprintf(stderr, "tavro-summary: STDEV answered DOMAIN_NAN, but no error box was seen%s\n",
+		tavro::print(stderr, "tavro-summary: STDEV answered DOMAIN_NAN, but no error box was seen%s\n",
 #ifdef _WIN32
 		             " (no display to show it on?)"
 #else
@@ -213,12 +218,12 @@ std::array<result, TAVRO_NSTATS> call_stats_dismissing(const tavro_api &api, std
 
 void print_table(std::int32_t count, std::int32_t limit, std::span<const result> results)
 {
-	std::printf("%-13s %d\n", "outcomes", static_cast<int>(count));
-	std::printf("%-13s %d\n", "MAXNUMTRIALS", static_cast<int>(limit));
+	tavro::print(stdout, "%-13s %d\n", "outcomes", static_cast<int>(count));
+	tavro::print(stdout, "%-13s %d\n", "MAXNUMTRIALS", static_cast<int>(limit));
 	for (const result &r : results) {
 		const std::string text = tavro::shortest_decimal(std::bit_cast<double>(r.bits));
 		const std::string known(tavro::result_name(r.bits));
-		std::printf("%-13s %-24s 0x%016llX%s%s\n", r.name, text.c_str(), static_cast<unsigned long long>(r.bits),
+		tavro::print(stdout, "%-13s %-24s 0x%016llX%s%s\n", r.name, text.c_str(), static_cast<unsigned long long>(r.bits),
 		            known.empty() ? "" : "  ", known.c_str());
 	}
 }
@@ -226,7 +231,7 @@ void print_table(std::int32_t count, std::int32_t limit, std::span<const result>
 // JSON has no inf or nan: "value" is then null, and "text" says which.
 void print_json(std::int32_t count, std::int32_t limit, std::span<const result> results)
 {
-	std::printf("{\"outcomes\": %d, \"MAXNUMTRIALS\": %d", static_cast<int>(count), static_cast<int>(limit));
+	tavro::print(stdout, "{\"outcomes\": %d, \"MAXNUMTRIALS\": %d", static_cast<int>(count), static_cast<int>(limit));
 	for (const result &r : results) {
 		const std::string text = tavro::shortest_decimal(std::bit_cast<double>(r.bits));
 		const bool finite = (r.bits & 0x7FF0000000000000ull) != 0x7FF0000000000000ull;
@@ -234,10 +239,10 @@ void print_json(std::int32_t count, std::int32_t limit, std::span<const result> 
 		std::string name = "null";
 		if (!known.empty())
 			name.assign("\"").append(known).append("\"");
-		std::printf(", \"%s\": {\"value\": %s, \"text\": \"%s\", \"bits\": \"0x%016llX\", \"name\": %s}", r.name,
+		tavro::print(stdout, ", \"%s\": {\"value\": %s, \"text\": \"%s\", \"bits\": \"0x%016llX\", \"name\": %s}", r.name,
 		            finite ? text.c_str() : "null", text.c_str(), static_cast<unsigned long long>(r.bits), name.c_str());
 	}
-	std::printf("}\n");
+	tavro::print(stdout, "}\n");
 }
 
 // The library tavro-summary loads when told none, as the help shows it.
@@ -248,15 +253,16 @@ std::string default_library()
 
 // --library NAME: a name of an existing file means that file. The loaders
 // would look a bare name up on their own (dlopen on the search path,
-// LoadLibraryA beside the program first), never in the current folder.
+// LoadLibraryW beside the program first), never in the current folder.
 std::string library_file(const char *name)
 {
 #ifdef _WIN32
-	const DWORD attributes = GetFileAttributesA(name);
-	char full[MAX_PATH];
-	const DWORD n = GetFullPathNameA(name, sizeof full, full, nullptr);
-	if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && n > 0 && n < sizeof full)
-		return full;
+	const std::wstring wide = tavro::widen(name);
+	const DWORD attributes = GetFileAttributesW(wide.c_str());
+	wchar_t full[32768];
+	const DWORD n = GetFullPathNameW(wide.c_str(), std::size(full), full, nullptr);
+	if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && n > 0 && n < std::size(full))
+		return tavro::narrow(std::wstring_view(full, n));
 #else
 	if (!std::strchr(name, '/') && access(name, F_OK) == 0)
 		return std::string("./") + name;
@@ -307,14 +313,15 @@ bool set_delimiter(std::string_view v, tavro::text_layout &layout)
 #ifdef _WIN32
 // Why the library named will not load, in words, before the loader is
 // asked: "" when it may. A bare name not in the current folder is looked
-// for where LoadLibraryA looks.
+// for where LoadLibraryW looks.
 std::string library_refusal(const std::string &library)
 {
 	std::string path = library;
-	char found[MAX_PATH];
-	const DWORD n = SearchPathA(nullptr, library.c_str(), nullptr, sizeof found, found, nullptr);
-	if (GetFileAttributesA(library.c_str()) == INVALID_FILE_ATTRIBUTES && n > 0 && n < sizeof found)
-		path = found;
+	const std::wstring wide = tavro::widen(library);
+	wchar_t found[32768];
+	const DWORD n = SearchPathW(nullptr, wide.c_str(), nullptr, std::size(found), found, nullptr);
+	if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES && n > 0 && n < std::size(found))
+		path = tavro::narrow(std::wstring_view(found, n));
 	std::string problem = dll_file_problem(path);
 	if (!problem.empty())
 		return problem;
@@ -322,9 +329,13 @@ std::string library_refusal(const std::string &library)
 	const int own_bits = static_cast<int>(sizeof(void *) * 8);
 	if (bits == own_bits)
 		return "";
-	if (bits < 0)
-		return library + " is a DLL for neither i386 nor x64; this tavro-summary.exe is " + std::to_string(own_bits) +
-		       "-bit";
+	if (bits < 0) {
+		const std::string machine = pe_machine_name(pe_file_machine(path.c_str()));
+		return library + " is " + (machine.starts_with("machine") ? "a DLL for " + machine + ", neither i386 nor x64"
+		                                                        : "an " + machine + " DLL, for " + machine + " hosts") +
+		       "; this tavro-summary.exe is " + std::to_string(own_bits) + "-bit: use the one in tavro32-" TAVRO32_VERSION
+		       "-win" + std::to_string(own_bits);
+	}
 	return library + " is a " + std::to_string(bits) + "-bit DLL; this tavro-summary.exe is " + std::to_string(own_bits) +
 	       "-bit: use the one in tavro32-" TAVRO32_VERSION "-win" + std::to_string(bits);
 }
@@ -342,7 +353,7 @@ int summarise(int argc, char **argv)
 		if (options && a == "-h")
 			a = "--help";
 		if (options && (a == "--help" || a == "--version") && argc > 2) {
-			std::fprintf(stderr, "tavro-summary: %s takes nothing else, not \"%s\" (see tavro-summary --help)\n",
+			tavro::print(stderr, "tavro-summary: %s takes nothing else, not \"%s\" (see tavro-summary --help)\n",
 			             argv[i], argv[i == 1 ? 2 : 1]);
 			return BAD_INPUT;
 		} else if (options && a == "--help") {
@@ -350,7 +361,7 @@ int summarise(int argc, char **argv)
 			usage(stdout, fallback.empty() ? "(its own folder cannot be found)" : fallback.c_str());
 			return 0;
 		} else if (options && a == "--version") {
-			std::printf("tavro-summary %s\nbuilt from commit %s\n", TAVRO32_VERSION, TAVRO32_COMMIT);
+			tavro::print(stdout, "tavro-summary %s\nbuilt from commit %s\n", TAVRO32_VERSION, TAVRO32_COMMIT);
 			return 0;
 		} else if (options && a == "--dismiss-box") {
 			dismiss_box = true;
@@ -365,20 +376,20 @@ int summarise(int argc, char **argv)
 		} else if (options && is_option(a, "--column")) {
 			const char *value = option_value(argc, argv, i, "--column");
 			if (!value || !set_column(value, layout)) {
-				std::fprintf(stderr, "tavro-summary: --column needs a column's number, from 1, or its name\n");
+				tavro::print(stderr, "tavro-summary: --column needs a column's number, from 1, or its name\n");
 				return BAD_INPUT;
 			}
 			layout_given = true;
 		} else if (options && is_option(a, "--delimiter")) {
 			const char *value = option_value(argc, argv, i, "--delimiter");
 			if (!value || !set_delimiter(value, layout)) {
-				std::fprintf(stderr, "tavro-summary: --delimiter takes , or ; or \\t (a tab)\n");
+				tavro::print(stderr, "tavro-summary: --delimiter takes , or ; or \\t (a tab)\n");
 				return BAD_INPUT;
 			}
 			layout_given = true;
 		} else if (options && a == "--library") {
 			if (i + 1 == argc || !*argv[i + 1]) {
-				std::fprintf(stderr, "tavro-summary: --library needs a PATH\n");
+				tavro::print(stderr, "tavro-summary: --library needs a PATH\n");
 				return BAD_INPUT;
 			}
 			library = library_file(argv[++i]);
@@ -387,7 +398,7 @@ int summarise(int argc, char **argv)
 		} else if (options && a == "--") {
 			options = false;
 		} else if (options && a.size() > 1 && a[0] == '-') {
-			std::fprintf(stderr, "tavro-summary: unknown option %s (see tavro-summary --help)\n", argv[i]);
+			tavro::print(stderr, "tavro-summary: unknown option %s (see tavro-summary --help)\n", argv[i]);
 			return BAD_INPUT;
 		} else {
 			files.push_back(argv[i]);
@@ -396,12 +407,12 @@ int summarise(int argc, char **argv)
 	if (files.empty())
 		files.push_back("-");
 	if (f32 && layout_given) {
-		std::fprintf(stderr, "tavro-summary: --header, --column, --delimiter and --decimal-comma read text, "
+		tavro::print(stderr, "tavro-summary: --header, --column, --delimiter and --decimal-comma read text, "
 		                     "not --f32's binary32\n");
 		return BAD_INPUT;
 	}
 	if (const std::string problem = tavro::layout_problem(layout); !problem.empty()) {
-		std::fprintf(stderr, "tavro-summary: %s\n", problem.c_str());
+		tavro::print(stderr, "tavro-summary: %s\n", problem.c_str());
 		return BAD_INPUT;
 	}
 
@@ -410,9 +421,9 @@ int summarise(int argc, char **argv)
 		if (int status = read_file(file, f32, layout, outcomes))
 			return status;
 	if (outcomes.empty())
-		std::fprintf(stderr, "tavro-summary: note: no outcomes were read, so the count is 0\n");
+		tavro::print(stderr, "tavro-summary: note: no outcomes were read, so the count is 0\n");
 	if (outcomes.size() > static_cast<std::size_t>(INT32_MAX)) {
-		std::fprintf(stderr, "tavro-summary: %zu outcomes is more than a 32-bit count can hold\n", outcomes.size());
+		tavro::print(stderr, "tavro-summary: %zu outcomes is more than a 32-bit count can hold\n", outcomes.size());
 		return BAD_INPUT;
 	}
 	std::int32_t count = static_cast<std::int32_t>(outcomes.size());
@@ -424,7 +435,7 @@ int summarise(int argc, char **argv)
 	if (library.empty()) {
 		library = default_library();
 		if (library.empty()) {
-			std::fprintf(stderr, "tavro-summary: cannot find the folder tavro-summary is in, to load %s from\n",
+			tavro::print(stderr, "tavro-summary: cannot find the folder tavro-summary is in, to load %s from\n",
 			             TAVRO_LIBRARY_NAME);
 			return BAD_LIBRARY;
 		}
@@ -433,19 +444,19 @@ int summarise(int argc, char **argv)
 	// A library that will not load is reported here, not in a dialog.
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 	if (const std::string refusal = library_refusal(library); !refusal.empty()) {
-		std::fprintf(stderr, "tavro-summary: %s\n", refusal.c_str());
+		tavro::print(stderr, "tavro-summary: %s\n", refusal.c_str());
 		return BAD_LIBRARY;
 	}
 #endif
 	tavro_api api;
 	if (std::string error = tavro_api_open(library, api); !error.empty()) {
-		std::fprintf(stderr, "tavro-summary: %s\n", error.c_str());
+		tavro::print(stderr, "tavro-summary: %s\n", error.c_str());
 		return BAD_LIBRARY;
 	}
 
 	const std::int32_t limit = api.maxnumtrials();
 	if (count > limit)
-		std::fprintf(stderr,
+		tavro::print(stderr,
 		             "tavro-summary: note: %d outcomes exceed the trial limit of %d (MAXNUMTRIALS); "
 		             "the library answers OVERLIMIT_RESULT\n",
 		             static_cast<int>(count), static_cast<int>(limit));
@@ -458,7 +469,7 @@ int summarise(int argc, char **argv)
 	else
 		print_table(count, limit, results);
 	if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-		std::fprintf(stderr, "tavro-summary: cannot write the output: %s\n", std::strerror(errno));
+		tavro::print(stderr, "tavro-summary: cannot write the output: %s\n", std::strerror(errno));
 		return CANNOT_WRITE;
 	}
 	return 0;
@@ -466,14 +477,28 @@ int summarise(int argc, char **argv)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main_utf8(int argc, char **argv)
 {
 	// The library is called as a Windows host calls it.
 	fp_windows_default();
 	try {
 		return summarise(argc, argv);
 	} catch (const std::bad_alloc &) {
-		std::fprintf(stderr, "tavro-summary: out of memory\n");
+		tavro::print(stderr, "tavro-summary: out of memory\n");
 		return BAD_INPUT;
 	}
 }
+
+#ifdef _WIN32
+// The arguments as Windows has them, UTF-16, every name as UTF-8 from here
+// on (utf8_io.h): a name outside the ANSI code page is not lost.
+int wmain(int argc, wchar_t **wargv)
+{
+	return tavro::with_utf8_arguments(argc, wargv, main_utf8);
+}
+#else
+int main(int argc, char **argv)
+{
+	return main_utf8(argc, argv);
+}
+#endif

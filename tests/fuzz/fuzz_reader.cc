@@ -228,7 +228,9 @@ std::optional<std::uint32_t> ref_value(std::string_view word, bool decimal_comma
 
 bool ref_text_like(std::string_view s)
 {
-	const auto c = s.empty() ? 0 : static_cast<unsigned char>(s[0]);
+	if (s.size() > 1 && s[0] == '"')
+		s.remove_prefix(1);
+	const auto c = s.empty() || s[0] == '"' ? 0 : static_cast<unsigned char>(s[0]);
 	return std::isalpha(c) || c == '_' || c >= 0x80;
 }
 
@@ -280,10 +282,14 @@ ref_error make_error(tavro::read_fault fault, std::size_t line, std::size_t fiel
 // (a '#' where a field can start, unless an error cell stands there), then
 // its cells at the delimiters and the words of each cell at the blanks.
 std::optional<ref_error> ref_list_line(std::string_view line, std::size_t n, const tavro::text_layout &layout,
-                                       bool &first, std::vector<std::uint32_t> &bits)
+                                       bool &first, std::size_t &empty, std::vector<std::uint32_t> &bits)
 {
 	const char sep = layout.separator();
 	auto is_blank = [&](char c) { return blank(c) && c != sep; };
+	if (layout.delimiter && std::all_of(line.begin(), line.end(), is_blank)) {
+		empty = empty ? empty : n;
+		return std::nullopt;
+	}
 	struct word {
 		std::size_t begin, end;
 		bool unclosed;
@@ -365,15 +371,26 @@ std::optional<ref_error> ref_list_line(std::string_view line, std::size_t n, con
 			}
 		}
 	}
-	columns |= with_words > 1;
+	columns |= fields.size() > 1;
 	if (fields.empty() && !problem)
 		return std::nullopt;
+	if (empty)
+		return make_error(tavro::read_fault::empty_line, empty, 1);
 	if (first) {
 		first = false;
-		const ref_field &f = fields.empty() ? ref_field{} : fields[0];
-		if (!fields.empty() && !f.unclosed && !ref_error_cell(f.contents) &&
-		    !ref_value(f.contents, layout.decimal_comma) && ref_text_like(f.contents))
+		auto names = [&](const ref_field &f) {
+			return !f.unclosed && !ref_error_cell(f.contents) && !ref_value(f.contents, layout.decimal_comma) &&
+			       ref_text_like(f.contents);
+		};
+		if (!fields.empty() && names(fields[0]))
 			return make_error(tavro::read_fault::header_line, n, 1, ref_trim_end(line, sep));
+		// ",outcome": a header whose first name is empty.
+		if (fields.empty() && problem && problem->fault == tavro::read_fault::leading_comma && cells.size() > 1 &&
+		    !cells[1].empty()) {
+			const word &wd = cells[1][0];
+			if (names(ref_unquote(line.substr(wd.begin, wd.end - wd.begin), wd.unclosed)))
+				return make_error(tavro::read_fault::header_line, n, 1, ref_trim_end(line, sep));
+		}
 	}
 	if (problem)
 		return problem;
@@ -398,6 +415,9 @@ struct ref_table {
 	char sep;
 	bool first = true;
 	std::size_t column;
+	std::size_t empty = 0;   // the first line of blanks only since the header or a row
+	bool by_blanks = false;  // cut at blanks: no line has a delimiter outside quotes
+	std::size_t names = 0;   // the header's cells
 
 	bool is_blank(char c) const { return blank(c) && c != sep; }
 	std::string trim(std::string_view s) const
@@ -409,9 +429,9 @@ struct ref_table {
 		return std::string(s);
 	}
 
-	std::optional<ref_error> line(std::string_view text, std::size_t n, std::vector<std::uint32_t> &bits)
+	// The cells at the delimiters outside quotes; none for a comment only.
+	std::optional<ref_error> at_delimiters(std::string_view text, std::size_t n, std::vector<ref_field> &cells) const
 	{
-		std::vector<ref_field> cells;
 		std::size_t i = 0;
 		bool done = false;
 		while (!done) {
@@ -455,7 +475,55 @@ struct ref_table {
 				break;
 			}
 		}
-		if (cells.empty() || (cells.size() == 1 && cells[0].raw.empty()))
+		if (cells.size() == 1 && cells[0].raw.empty())
+			cells.clear();
+		return std::nullopt;
+	}
+
+	// The words between runs of blanks, a quote opening one running to its
+	// closing quote; a '#' opening one a comment unless an error cell.
+	std::optional<ref_error> at_blanks(std::string_view text, std::size_t n, std::vector<ref_field> &cells) const
+	{
+		std::size_t i = 0;
+		for (;;) {
+			std::size_t run_tabs = 0;
+			while (i < text.size() && is_blank(text[i]))
+				run_tabs += text[i++] == '\t';
+			if (i == text.size())
+				return std::nullopt;
+			std::size_t end = i;
+			bool open = text[i] == '"';
+			if (open)
+				for (end = i + 1; end < text.size() && open; end++) {
+					if (text[end] == '"' && end + 1 < text.size() && text[end + 1] == '"')
+						end++;
+					else if (text[end] == '"')
+						open = false;
+				}
+			while (end < text.size() && !is_blank(text[end]))
+				end++;
+			const std::string_view wd = text.substr(i, end - i);
+			if (wd[0] == '#' && !ref_error_cell(wd))
+				return std::nullopt;
+			if (run_tabs > 1 || (cells.empty() && run_tabs > 0))
+				return make_error(tavro::read_fault::tab_gap, n, cells.size() + 1, ref_trim_end(text, sep));
+			if (open)
+				return make_error(tavro::read_fault::unclosed_quote, n, cells.size() + 1, std::string(text.substr(i)));
+			cells.push_back(ref_unquote(wd, false));
+			i = end;
+		}
+	}
+
+	std::optional<ref_error> line(std::string_view text, std::size_t n, std::vector<std::uint32_t> &bits)
+	{
+		if (std::all_of(text.begin(), text.end(), [&](char c) { return is_blank(c); })) {
+			empty = empty ? empty : n;
+			return std::nullopt;
+		}
+		std::vector<ref_field> cells;
+		if (std::optional<ref_error> e = by_blanks ? at_blanks(text, n, cells) : at_delimiters(text, n, cells))
+			return e;
+		if (cells.empty())
 			return std::nullopt;
 		if (!layout.delimiter && sep == ',')
 			for (const ref_field &c : cells)
@@ -464,6 +532,8 @@ struct ref_table {
 		const bool first_line = first;
 		first = false;
 		if (first_line && layout.header) {
+			empty = 0;
+			names = cells.size();
 			if (!layout.column_name.empty()) {
 				std::size_t found = 0, count = 0;
 				std::string names;
@@ -487,11 +557,15 @@ struct ref_table {
 			}
 			return std::nullopt;
 		}
+		const std::size_t col = column ? column : 1;
+		if (empty)
+			return make_error(tavro::read_fault::empty_line, empty, col);
 		if (!layout.column && layout.column_name.empty())
 			for (std::size_t k = 1; k < cells.size(); k++)
 				if (!cells[k].raw.empty())
 					return make_error(tavro::read_fault::columns, n, 0, ref_trim_end(text, sep));
-		const std::size_t col = column ? column : 1;
+		if (layout.header && by_blanks && cells.size() > names)
+			return make_error(tavro::read_fault::unnamed_columns, n, names, ref_trim_end(text, sep));
 		if (cells.size() < col)
 			return make_error(tavro::read_fault::missing_column, n, col, ref_trim_end(text, sep));
 		const ref_field &f = cells[col - 1];
@@ -522,10 +596,21 @@ ref_reading ref_read_text(std::string_view input, const tavro::text_layout &layo
 	ref_reading r;
 	std::vector<std::string_view> lines = split(input, '\n');
 	bool first = true;
+	std::size_t empty = 0;
 	ref_table table{layout, layout.separator(), true, layout.column};
+	// Cut at blanks when no line, cut at the delimiters, gives two cells (or
+	// one before a quote left open).
+	if (layout.is_table() && !layout.delimiter && (layout.column || !layout.column_name.empty())) {
+		table.by_blanks = true;
+		for (std::size_t n = 0; n < lines.size() && table.by_blanks; n++) {
+			std::vector<ref_field> cells;
+			const bool open = table.at_delimiters(lines[n], n + 1, cells).has_value();
+			table.by_blanks = cells.size() < (open ? 1 : 2);
+		}
+	}
 	for (std::size_t n = 0; n < lines.size(); n++) {
 		std::optional<ref_error> e = layout.is_table() ? table.line(lines[n], n + 1, r.bits)
-		                                               : ref_list_line(lines[n], n + 1, layout, first, r.bits);
+		                                               : ref_list_line(lines[n], n + 1, layout, first, empty, r.bits);
 		if (e) {
 			r.error = e;
 			r.bits.clear();
@@ -607,6 +692,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		{.header = true, .delimiter = ';'},
 		{.column = 1, .delimiter = '\t', .decimal_comma = true},
 		{.header = true, .column = 2, .delimiter = ','},
+		{.delimiter = ','},
+		{.header = true},
+		{.header = true, .column = 2},
 	};
 	if (size > 0)
 		check_text(input, layouts[data[0] % std::size(layouts)]);

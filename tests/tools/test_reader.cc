@@ -113,14 +113,15 @@ using tavro::read_fault;
 const text_case texts[] = {
 	{"", {}},
 	{"1", {ONE}},
-	{"1 2 3\r\n", {ONE, TWO, THREE}},
-	{"\t1 2\t\n3", {ONE, TWO, THREE}}, // a tab at either end of a line is a blank
+	{"1\r\n2\n3\r\n", {ONE, TWO, THREE}},
+	{"\t1 \n 2\t\n3", {ONE, TWO, THREE}}, // blanks, tabs too, around a number
 	// A comma that ends a line ends its last field.
 	{"1,\n2,\r\n3 , \t", {ONE, TWO, THREE}},
 	{"1,", {ONE}},
 	// Comments and blank lines, still counted as lines.
 	{"# a, b,,\n  # ,\n\n \t\n1", {ONE}},
-	{"# a\n\n1 x", {}, read_fault::not_a_number, 3, 2, "x"},
+	{"# a\n\nx", {}, read_fault::header_line, 3, 1, "x"},
+	{"1\n\nx", {}, read_fault::not_a_number, 3, 1, "x"},
 	// A missing value: nothing between two commas, or a comma before the first number.
 	{"1,,3", {}, read_fault::empty_field, 1, 2},
 	{"1, ,3", {}, read_fault::empty_field, 1, 2},
@@ -128,10 +129,10 @@ const text_case texts[] = {
 	{"1,,", {}, read_fault::empty_field, 1, 2},
 	{",1", {}, read_fault::leading_comma, 1, 1},
 	{",", {}, read_fault::leading_comma, 1, 1},
-	{"1 2\n\t, 3", {}, read_fault::leading_comma, 2, 1},
+	{"1\n\t, 3", {}, read_fault::leading_comma, 2, 1},
 	{"1\n2\n\n,", {}, read_fault::leading_comma, 4, 1},
 	// A '#' starts a comment where a field could start, and what it hides is not read.
-	{"1 2 # note", {ONE, TWO}},
+	{"1 # note", {ONE}},
 	{"1 #2\n3", {ONE, THREE}},
 	{"1\t#2", {ONE}},
 	{"1#2\n3", {}, read_fault::not_a_number, 1, 1, "1#2"},
@@ -139,33 +140,57 @@ const text_case texts[] = {
 	{"1,#", {ONE}},
 	{"  # 1\n, # 2", {}, read_fault::leading_comma, 2, 1},
 	{"1,,# x", {}, read_fault::empty_field, 1, 2},
-	{"1 x# 2", {}, read_fault::not_a_number, 1, 2, "x#"},
-	{"1 2\n3 x4 5", {}, read_fault::not_a_number, 2, 2, "x4"},
-	{"0x1p-2 inf\n-nan x", {}, read_fault::not_a_number, 2, 2, "x"},
+	{"1\nx# 2", {}, read_fault::columns, 2, 0, "x# 2"}, // no comment inside a field
+	{"1\nx4\n5", {}, read_fault::not_a_number, 2, 1, "x4"},
+	{"0x1p-2\ninf\n-nan\nx", {}, read_fault::not_a_number, 4, 1, "x"},
 	// Old Microsoft runtimes' spellings are numbers: the '#' in them is no comment.
-	{"1.#QNAN 2", {0x7FC00000, TWO}},
+	{"1.#QNAN\n2", {0x7FC00000, TWO}},
 	{"-1.#IND00,\n1.#INF00 # note", {0xFFC00000, 0x7F800000}},
-	{"1.# QNAN", {}, read_fault::not_a_number, 1, 1, "1.#"},
+	{"1.# QNAN", {}, read_fault::columns, 1, 0, "1.# QNAN"},
+	{"1.#\n", {}, read_fault::not_a_number, 1, 1, "1.#"},
 	// A spreadsheet's error cell is no comment.
-	{"1 #N/A", {}, read_fault::error_cell, 1, 2, "#N/A"},
+	{"#N/A", {}, read_fault::error_cell, 1, 1, "#N/A"},
 	{"1,\n#div/0!", {}, read_fault::error_cell, 2, 1, "#div/0!"},
+	{"#value!", {}, read_fault::error_cell, 1, 1, "#value!"},
+	{"#REF!", {}, read_fault::error_cell, 1, 1, "#REF!"},
+	{"1\n#NAME?", {}, read_fault::error_cell, 2, 1, "#NAME?"},
+	{"1\n#num!", {}, read_fault::error_cell, 2, 1, "#num!"},
+	{"1\n#NULL!", {}, read_fault::error_cell, 2, 1, "#NULL!"},
+	{"1\n#N/A,", {}, read_fault::error_cell, 2, 1, "#N/A"}, // the word ends at the delimiter
 	{"1 #N/A: none", {ONE}},
 	// A number in quotes is read; anything else in them is not a number.
-	{"\"0.5\" 1", {0x3F000000, ONE}},
-	{"1 \"x\"", {}, read_fault::not_a_number, 1, 2, "\"x\""},
-	{"1 \"1\"2", {}, read_fault::not_a_number, 1, 2, "\"1\"2"},
+	{"\"0.5\"\n1", {0x3F000000, ONE}},
+	{"1\n\"x\"", {}, read_fault::not_a_number, 2, 1, "\"x\""},
+	{"1\n\"1\"2", {}, read_fault::not_a_number, 2, 1, "\"1\"2"},
+	{"1\n\"2", {}, read_fault::unclosed_quote, 2, 1, "\"2"},
 	{"1 \"2", {}, read_fault::unclosed_quote, 1, 2, "\"2"},
-	// A line is one column: a delimiter, or a tab, between two numbers makes it a table row.
+	// A line is one column: blanks, a delimiter or a tab between two numbers
+	// make it a table row (numpy's savetxt, Octave's save -ascii), never two outcomes.
 	{"1,2\n3", {}, read_fault::columns, 1, 0, "1,2"},
 	{"1 , 2 ,3", {}, read_fault::columns, 1, 0, "1 , 2 ,3"},
 	{"1\n2\t3 \r", {}, read_fault::columns, 2, 0, "2\t3"},
 	{"1\n0,5", {}, read_fault::columns, 2, 0, "0,5"},
+	{"1 2 3\r\n", {}, read_fault::columns, 1, 0, "1 2 3"},
+	{"1.000000000000000000e+00 5.000000000000000000e-01\n", {}, read_fault::columns, 1, 0,
+	 "1.000000000000000000e+00 5.000000000000000000e-01"},
+	{"   1.0000000e+00   5.0000000e-01\n", {}, read_fault::columns, 1, 0, "   1.0000000e+00   5.0000000e-01"},
+	{"1 #N/A", {}, read_fault::columns, 1, 0, "1 #N/A"},
 	// Text first is a header; text later is not a number.
 	{"# made by hand\n\ntrial,outcome\n1,2", {}, read_fault::header_line, 3, 1, "trial,outcome"},
 	{"\"outcome\"\n1", {}, read_fault::header_line, 1, 1, "\"outcome\""},
 	{"trial;outcome\n1;0,5", {}, read_fault::header_line, 1, 1, "trial;outcome"},
-	{"1\nx 2", {}, read_fault::not_a_number, 2, 1, "x"},
+	{"\"Versuch\";\"Ergebnis\"\n1;0,5", {}, read_fault::header_line, 1, 1, "\"Versuch\";\"Ergebnis\""},
+	{",outcome\n0,0.5", {}, read_fault::header_line, 1, 1, ",outcome"},  // pandas' unnamed index
+	{" , \"outcome\"\n0,0.5", {}, read_fault::header_line, 1, 1, " , \"outcome\""},
+	{",1\n0,0.5", {}, read_fault::leading_comma, 1, 1},
+	{",#N/A", {}, read_fault::leading_comma, 1, 1},
+	{"1\n,outcome", {}, read_fault::leading_comma, 2, 1},
+	{"\"1\"x\n2", {}, read_fault::not_a_number, 1, 1, "\"1\"x"},
+	{"1\nx 2", {}, read_fault::columns, 2, 0, "x 2"},
 	{"nan\ninf", {0x7FC00000, 0x7F800000}},
+	// Without a delimiter given, empty lines are skipped; with one, an empty
+	// line before a number is an empty cell.
+	{"\n1\n\n\r\n2\n\n", {ONE, TWO}},
 };
 
 TEST(Reader, LinesAndFields)
@@ -195,7 +220,10 @@ struct layout_case {
 	const char *message = nullptr;       // when it does not, after "tavro-summary: "
 };
 
-tavro::text_layout header(std::string name) { return {.header = true, .column_name = std::move(name)}; }
+tavro::text_layout header(std::string name, char delimiter = 0)
+{
+	return {.header = true, .column_name = std::move(name), .delimiter = delimiter};
+}
 tavro::text_layout column(std::size_t n, char delimiter = 0) { return {.column = n, .delimiter = delimiter}; }
 tavro::text_layout european(tavro::text_layout layout)
 {
@@ -211,14 +239,30 @@ const layout_case layouts[] = {
 	{header("outcome"), "\"trial\",\"outcome\"\n\"1\",\"0.5\"\n\"2\", 0.25 \n", {HALF, QUARTER}},
 	{header("out,come"), "trial,\"out,come\"\n1,0.5", {HALF}},
 	{header("b"), "a,b,c\n#N/A,0.5,#REF!\n2,0.25,x", {HALF, QUARTER}}, // cells not read are not checked
-	{column(2), "1,0.5,\n# a comment\n\n2,0.25 # a note", {HALF, QUARTER}},
+	{column(2), "1,0.5,\n# a comment\n2,0.25 # a note\n\n\r\n", {HALF, QUARTER}},
 	{column(1, ';'), "0.5;x\n0.25;", {HALF, QUARTER}},
 	{column(2, '\t'), "1\t0.5\r\n2\t0.25\r\n", {HALF, QUARTER}},
 	{header_only, "outcome\n0.5\n0.25,\n", {HALF, QUARTER}},
 	{header_only, "outcome\n", {}},
 	{european(header("outcome")), "trial;outcome\n1;0,5\n2;\"0,25\"", {HALF, QUARTER}},
 	{european(column(2, '\t')), "1\t0,5\n2\t1,#QNAN0", {HALF, 0x7FC00000}},
-	{decimal_comma, "0,5 0,25\n1;\n-1,#IND", {HALF, QUARTER, ONE, 0xFFC00000}},
+	{decimal_comma, "0,5\n0,25\n1;\n-1,#IND", {HALF, QUARTER, ONE, 0xFFC00000}},
+	// Columns between blanks (no line holds the delimiter): numpy's savetxt,
+	// Octave's save -ascii, a tab-separated file without empty cells.
+	{column(2), "1.000000000000000000e+00 5.000000000000000000e-01\n2.000000000000000000e+00 2.500000000000000000e-01\n",
+	 {HALF, QUARTER}},
+	{column(2), "   1.0000000e+00   5.0000000e-01\n   2.0000000e+00  -2.0000000e+00\n", {HALF, 0xC0000000}},
+	{column(2), "1\t0.5\r\n2\t0.25\t\t\r\n", {HALF, QUARTER}},
+	{column(2), "# trial outcome\n1 0.5 # note\n\"2\" \"0.25\"", {HALF, QUARTER}},
+	{header("outcome"), "trial outcome\n1 0.5\n2 0.25", {HALF, QUARTER}},
+	{header("outcome"), "\"trial\"\t\"outcome\"\n1\t0.5", {HALF}},
+	{european(column(2)), "1 0,5\n2 0,25", {HALF, QUARTER}},
+	{column(1), "0.5\n0.25,\n", {HALF, QUARTER}}, // a line with the delimiter: cut there
+	{header("outcome value", '\t'), "trial number\toutcome value\n1\t0.5", {HALF}},
+	// Empty lines: before the header, at the end and around comments they
+	// are allowed; before a row, an empty cell.
+	{header("outcome"), "\n\r\ntrial,outcome\n1,0.5\n\n", {HALF}},
+	{header_only, "outcome\r\n0.5\r\n0.25\r\n\r\n", {HALF, QUARTER}},
 	// Refused, each with what to do.
 	{{}, "trial,outcome\n1,0.5", {}, "d.csv:1: \"trial,outcome\" looks like a header: use --header, with --column to choose a column"},
 	{{}, "outcome\n0.5", {}, "d.csv:1: \"outcome\" looks like a header: use --header"},
@@ -235,7 +279,21 @@ const layout_case layouts[] = {
 	{header("Outcome"), "trial,outcome\n1,0.5", {}, "d.csv:1: no column named \"Outcome\" in the header (\"trial\", \"outcome\")"},
 	{header("x"), "x,x\n1,0.5", {}, "d.csv:1: more than one column is named \"x\" in the header"},
 	{column(3), "1,2,3\n1,2\n", {}, "d.csv:2: no column 3 (the line has 2 columns)"},
-	{column(2), "1\t0.5", {}, "d.csv:1: no column 2 (the line has 1 column): use --delimiter '\\t'"},
+	{column(3), "1\t0.5", {}, "d.csv:1: no column 3 (the line has 2 columns): use --delimiter '\\t'"},
+	{column(2), "1 0.5\n2,0.25", {}, "d.csv:1: no column 2 (the line has 1 column)"},
+	{column(2), "1\t0.5\n2\t\t0.25", {}, "d.csv:2: \"2\\t\\t0.25\" has an empty cell between tabs, or a tab before "
+	                                     "its first cell: read tab-separated columns with --delimiter '\\t'"},
+	{column(1), "\t0.5\t1", {}, "d.csv:1: \"\\t0.5\\t1\" has an empty cell between tabs, or a tab before its first "
+	                             "cell: read tab-separated columns with --delimiter '\\t'"},
+	{header("outcome"), "\"trial\" \"outcome\"\n\"1\" 1 0.5", {}, "d.csv:2: \"\"1\" 1 0.5\" has 3 columns and the header "
+	 "names 2: a column has no name (R's write.table writes row names so; give it row.names = FALSE)"},
+	{header("outcome value"), "trial number\toutcome value\n1\t0.5", {}, "d.csv:1: no column named \"outcome value\" in "
+	 "the header (\"trial\", \"number\", \"outcome\", \"value\"): use --delimiter '\\t'"},
+	{header_only, "outcome\r\n0.5\r\n\r\n0.25\r\n", {}, "d.csv:3: column 1 is empty (an empty line, in a table)"},
+	{header("outcome"), "trial,outcome\n \n1,0.5", {}, "d.csv:2: column 2 is empty (an empty line, in a table)"},
+	{column(1), "\n0.5", {}, "d.csv:1: column 1 is empty (an empty line, in a table)"},
+	{column(2), "1 0.5\n\n# a note\n\n2 0.25", {}, "d.csv:2: column 2 is empty (an empty line, in a table)"},
+	{{.delimiter = ';'}, "1;\n\t\n2", {}, "d.csv:2: column 1 is empty (an empty line, in a table)"},
 	{column(2), "1;0,5", {}, "d.csv:1: \"1;0,5\" has a ';' in a cell: use --delimiter ';' (and --decimal-comma for "
 	                         "decimal commas, 0,5), or --delimiter , when the ';' belongs in the cell"},
 	{column(2, ','), "1;0,5", {0x40A00000}},
@@ -245,12 +303,15 @@ const layout_case layouts[] = {
 	{column(2), "1,0.5\n,,", {}, "d.csv:2: column 2 is empty"},
 	{header("outcome"), "trial,outcome\n1,#DIV/0!", {}, "d.csv:2: column 2: a spreadsheet error, \"#DIV/0!\", where a number should be"},
 	{column(1), "\"#VALUE!\"", {}, "d.csv:1: column 1: a spreadsheet error, \"\"#VALUE!\"\", where a number should be"},
-	{{}, "1 #NUM!", {}, "d.csv:1: a spreadsheet error, \"#NUM!\", where a number should be"},
+	{{}, "1\n#NUM!", {}, "d.csv:2: a spreadsheet error, \"#NUM!\", where a number should be"},
 	{column(2), "1,\"0.5", {}, "d.csv:1: a quote that is not closed on its line: \"\"0.5\""},
 	{column(2), "1,2\n1,x", {}, "d.csv:2: column 2: not a number: \"x\""},
 	{decimal_comma, "1.5", {}, "d.csv:1: not a number: \"1.5\""},
 	{decimal_comma, "0,5\n;1", {}, "d.csv:2: field 1 is empty (the line starts with a semicolon)"},
 	{column(1, '\t'), "1\t\t", {ONE}}, // the cells after the column are not read
+	{column(2, '\t'), "1\t\t0.5", {}, "d.csv:1: column 2 is empty"}, // a tab delimiter is no blank
+	{header("out\"come"), "trial,\"out\"\"come\"\n1,0.5", {HALF}}, // "" in quotes is one quote
+	{header("a"), "\"a\"\"\",a\n1,0.5", {HALF}},
 };
 
 TEST(Reader, Tables)
@@ -302,9 +363,9 @@ std::string utf16_file(std::u16string_view text, bool big_endian)
 }
 
 const encoded encodings[] = {
-	{"UTF-8 with BOM", "\xEF\xBB\xBF# M\xC3\xA4rz\r\n1 2 # x\r\n3\r\n"},
-	{"UTF-16LE with BOM", utf16_file(u"# M\u00E4rz \U0001F600\r\n1 2 # x\r\n3\r\n", false)},
-	{"UTF-16BE with BOM", utf16_file(u"# M\u00E4rz \U0001F600\r\n1 2 # x\r\n3\r\n", true)},
+	{"UTF-8 with BOM", "\xEF\xBB\xBF# M\xC3\xA4rz\r\n1\r\n2 # x\r\n3\r\n"},
+	{"UTF-16LE with BOM", utf16_file(u"# M\u00E4rz \U0001F600\r\n1\r\n2 # x\r\n3\r\n", false)},
+	{"UTF-16BE with BOM", utf16_file(u"# M\u00E4rz \U0001F600\r\n1\r\n2 # x\r\n3\r\n", true)},
 };
 
 TEST(Reader, ByteOrderMarksAndUtf16)
@@ -320,7 +381,7 @@ TEST(Reader, ByteOrderMarksAndUtf16)
 	ASSERT_TRUE(r.error);
 	EXPECT_EQ(tavro::describe(*r.error, "d.txt"), "d.txt:2: not a number: \"x4\"");
 	// A mark only counts at the very start: later it is text, and no blank.
-	r = tavro::read_text("1 \xEF\xBB\xBF" "2");
+	r = tavro::read_text("1\n\xEF\xBB\xBF" "2");
 	ASSERT_TRUE(r.error);
 	EXPECT_EQ(r.error->text, "\xEF\xBB\xBF" "2");
 	// Without a mark, UTF-16 is not guessed at: its NUL bytes are not numbers.
@@ -375,12 +436,31 @@ TEST(Reader, Binary32LittleEndian)
 TEST(Reader, Messages)
 {
 	auto message = [](std::string_view input) { return tavro::describe(*tavro::read_text(input).error, "d.txt"); };
-	EXPECT_EQ(message("1\n3 x4 5"), "d.txt:2: not a number: \"x4\"");
-	EXPECT_EQ(message("1\x1a"), "d.txt:1: not a number: \"1?\"");
+	EXPECT_EQ(message("1\nx4\n5"), "d.txt:2: not a number: \"x4\"");
+	// Bytes one cannot see are escaped; letters, UTF-8 ones too, are not.
+	EXPECT_EQ(message("1\x1a"), "d.txt:1: not a number: \"1\\x1A\"");
+	EXPECT_EQ(message(std::string("1\0", 2)), "d.txt:1: not a number: \"1\\0\"");
+	EXPECT_EQ(message("0.5\xA0"), "d.txt:1: not a number: \"0.5\\xA0\"");         // cp1252's no-break space
+	EXPECT_EQ(message("0.5\xC2\xA0"), "d.txt:1: not a number: \"0.5\\xC2\\xA0\""); // UTF-8's
+	EXPECT_EQ(message("1\x7F\xC3"), "d.txt:1: not a number: \"1\\x7F\\xC3\"");
+	EXPECT_EQ(message("1\xE2\x80\x8B"), "d.txt:1: not a number: \"1\\xE2\\x80\\x8B\""); // a zero-width space
+	EXPECT_EQ(message("1\xC0\x80"), "d.txt:1: not a number: \"1\\xC0\\x80\"");  // an overlong NUL
+	EXPECT_EQ(message("Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5\n1"),
+	          "d.txt:1: \"Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5\" looks like a header: use --header");
 	EXPECT_EQ(message(std::string(61, '7') + "x"), "d.txt:1: not a number: \"" + std::string(60, '7') + "...\"");
 	EXPECT_EQ(message(std::string(59, '7') + "x"), "d.txt:1: not a number: \"" + std::string(59, '7') + "x\"");
 	EXPECT_EQ(message("1,,3"), "d.txt:1: field 2 is empty (nothing between two commas)");
 	EXPECT_EQ(message("1\n\n , 3"), "d.txt:3: field 1 is empty (the line starts with a comma)");
+	// tavro-conform --against reads lists alone: a table is refused without
+	// naming the table options it has not.
+	auto list_only = [](std::string_view input) {
+		return tavro::describe(*tavro::read_text(input).error, "d.txt", true);
+	};
+	EXPECT_EQ(list_only("trial,outcome\n1,0.5"), "d.txt:1: \"trial,outcome\" looks like a header: --against reads one "
+	                                            "number a line: save the column of outcomes alone, without a header");
+	EXPECT_EQ(list_only("1\t0.5"), "d.txt:1: \"1\\t0.5\" has more than one column: --against reads one number a "
+	                              "line: save the column of outcomes alone, without a header");
+	EXPECT_EQ(list_only("1\nx4"), "d.txt:2: not a number: \"x4\"");
 	EXPECT_EQ(tavro::describe(*tavro::read_f32("1234567").error, "v.f32"),
 	          "v.f32: 7 bytes is not a whole number of 4-byte binary32 values");
 }
