@@ -52,21 +52,23 @@ demo: build
 # the variants do instead: there a compiler at normal priority would
 # starve the emulated programs, and the suites under emulators, the
 # slowest part, would then in effect start last.
-# Last, the README's examples are run and their output compared
-# (scripts/check-readme).
+# Beside all these, the README's examples are run and their output
+# compared (scripts/check-readme); their report comes last.
 test: build
 	@failed=""; \
 	if [ "$$(nproc)" -ge 8 ]; then arm_nice=19 variants_nice=0; else arm_nice=0 variants_nice=19; fi; \
 	ctest --preset native -j $(JOBS) || failed="$$failed native"; \
-	windows_log=$$(mktemp); arm_log=$$(mktemp); \
+	windows_log=$$(mktemp); arm_log=$$(mktemp); readme_log=$$(mktemp); \
 	$(XVFB) scripts/test-windows >"$$windows_log" 2>&1 & windows=$$!; \
 	JOBS=$(JOBS) nice -n $$arm_nice $(XVFB) scripts/test-arm >"$$arm_log" 2>&1 & arm=$$!; \
+	/usr/bin/python3 scripts/check-readme >"$$readme_log" 2>&1 & readme=$$!; \
 	JOBS=$(JOBS) nice -n $$variants_nice scripts/test-variants || failed="$$failed variants"; \
 	wait $$windows || failed="$$failed windows"; \
 	cat "$$windows_log"; rm -f "$$windows_log"; \
 	wait $$arm || failed="$$failed arm"; \
 	cat "$$arm_log"; rm -f "$$arm_log"; \
-	/usr/bin/python3 scripts/check-readme || failed="$$failed readme"; \
+	wait $$readme || failed="$$failed readme"; \
+	cat "$$readme_log"; rm -f "$$readme_log"; \
 	if [ -n "$$failed" ]; then \
 		echo "make test: FAILED:$$failed (each part's failures are marked above)" >&2; \
 		exit 1; \
