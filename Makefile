@@ -45,22 +45,30 @@ demo: build
 # variants mostly compile. Their report follows the variants'. The ARM
 # suites (Linux on aarch64 and armhf under qemu-user, scripts/test-arm,
 # and the ARM64 DLL's under Debian's arm64 Wine through qemu-aarch64) run
-# beside them too, at the lowest priority (they mostly keep a core busy
-# with qemu, the Windows suites mostly wait on Wine), and report last.
-# Last, the README's examples are run and their output compared
-# (scripts/check-readme).
+# beside them too, and report last. On a machine with many cores the ARM
+# suites run at the lowest priority (they mostly keep a core busy with
+# qemu, the Windows suites mostly wait on Wine); on one with few (fewer
+# than 8 available to this process, as nproc counts them under taskset)
+# the variants do instead: there a compiler at normal priority would
+# starve the emulated programs, and the suites under emulators, the
+# slowest part, would then in effect start last.
+# Beside all these, the README's examples are run and their output
+# compared (scripts/check-readme); their report comes last.
 test: build
 	@failed=""; \
+	if [ "$$(nproc)" -ge 8 ]; then arm_nice=19 variants_nice=0; else arm_nice=0 variants_nice=19; fi; \
 	ctest --preset native -j $(JOBS) || failed="$$failed native"; \
-	windows_log=$$(mktemp); arm_log=$$(mktemp); \
+	windows_log=$$(mktemp); arm_log=$$(mktemp); readme_log=$$(mktemp); \
 	$(XVFB) scripts/test-windows >"$$windows_log" 2>&1 & windows=$$!; \
-	JOBS=$(JOBS) nice -n 19 $(XVFB) scripts/test-arm >"$$arm_log" 2>&1 & arm=$$!; \
-	JOBS=$(JOBS) scripts/test-variants || failed="$$failed variants"; \
+	JOBS=$(JOBS) nice -n $$arm_nice $(XVFB) scripts/test-arm >"$$arm_log" 2>&1 & arm=$$!; \
+	/usr/bin/python3 scripts/check-readme >"$$readme_log" 2>&1 & readme=$$!; \
+	JOBS=$(JOBS) nice -n $$variants_nice scripts/test-variants || failed="$$failed variants"; \
 	wait $$windows || failed="$$failed windows"; \
 	cat "$$windows_log"; rm -f "$$windows_log"; \
 	wait $$arm || failed="$$failed arm"; \
 	cat "$$arm_log"; rm -f "$$arm_log"; \
-	/usr/bin/python3 scripts/check-readme || failed="$$failed readme"; \
+	wait $$readme || failed="$$failed readme"; \
+	cat "$$readme_log"; rm -f "$$readme_log"; \
 	if [ -n "$$failed" ]; then \
 		echo "make test: FAILED:$$failed (each part's failures are marked above)" >&2; \
 		exit 1; \

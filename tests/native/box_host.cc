@@ -3,7 +3,10 @@
 // error, and tells on descriptor 3 what the call did to it.
 //
 //   box-host [--raw] [--fill-stderr] [--block-sigpipe] [--hide-proc]
+//   box-host --start-only
 //
+// --start-only    exits with 0 at once, the library loaded: how long a
+//                 start takes (tests/native/patience.h)
 // --raw           the terminal on standard input without CR-to-NL
 //                 translation, without line editing and echo
 // --fill-stderr   fills the pipe on standard error before the call, so
@@ -136,6 +139,8 @@ bool same_mask(const sigset_t &a, const sigset_t &b)
 int main(int argc, char **argv)
 {
 	bool raw = false, fill = false, block_sigpipe = false, no_proc = false;
+	if (argc == 2 && std::strcmp(argv[1], "--start-only") == 0)
+		return MAXNUMTRIALS() == TAVRO32_MAXNUMTRIALS ? 0 : 1;
 	for (int i = 1; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--raw") == 0)
 			raw = true;

@@ -19,16 +19,18 @@
 
 #include "box_watch.h"
 #include "model.h"
+#include "patience.h"
 #include "run_case.h"
 #include "test_api.h"
 #include "workload.h"
 
 namespace {
 
-// Reads what the terminal shows until `want` appears or the time is up.
-bool read_until(int master, std::string &seen, const char *want, int ms)
+// Reads what the terminal shows until `want` appears or the time is up
+// (scaled by how long a program takes to start here: patience.h).
+bool read_until(int master, std::string &seen, const char *want, std::chrono::milliseconds limit)
 {
-	auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+	auto end = std::chrono::steady_clock::now() + patience::wait(limit);
 	while (seen.find(want) == std::string::npos) {
 		int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
 		if (left <= 0)
@@ -45,13 +47,13 @@ bool read_until(int master, std::string &seen, const char *want, int ms)
 	return true;
 }
 
-// Types Enter on the terminal and waits up to 10 s for the child to end;
-// a child that does not is killed.
+// Types Enter on the terminal and waits for the child to end (10 s as
+// scaled by patience.h); a child that does not is killed.
 bool press_enter(int master, pid_t child, int *status)
 {
 	if (write(master, "\r", 1) != 1)
 		return false;
-	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	auto end = std::chrono::steady_clock::now() + patience::wait(std::chrono::seconds(10));
 	pid_t done = 0;
 	while ((done = waitpid(child, status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -101,16 +103,18 @@ TEST(PosixBox, OnATerminalTheCallWaitsForEnter)
 	}
 
 	std::string seen;
-	EXPECT_TRUE(read_until(master, seen, "Enter", 10000)) << "the terminal showed: " << seen;
+	EXPECT_TRUE(read_until(master, seen, "Enter", std::chrono::seconds(10)))
+		<< "the terminal showed: " << seen << patience::told(patience::wait(std::chrono::seconds(10)));
 	EXPECT_NE(seen.find("sqrt: DOMAIN error"), std::string::npos) << seen;
 
 	// Still waiting a while later, with nothing written.
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	std::this_thread::sleep_for(patience::settle(std::chrono::milliseconds(300)));
 	int status = 0;
 	EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the call returned before Enter";
 	EXPECT_EQ(hex64(*shared), hex64(TAVRO_UNWRITTEN));
 
-	EXPECT_TRUE(press_enter(master, child, &status)) << "Enter did not dismiss the box";
+	EXPECT_TRUE(press_enter(master, child, &status))
+		<< "Enter did not dismiss the box" << patience::told(patience::wait(std::chrono::seconds(10)));
 	EXPECT_EQ(hex64(*shared), hex64(MODEL_DOMAIN_NAN_BITS));
 	close(master);
 	munmap(shared, sizeof(uint64_t));
@@ -154,19 +158,22 @@ TEST(PosixBox, OtherThreadsCarryOnWhileABoxWaitsForEnter)
 	}
 
 	std::string seen;
-	EXPECT_TRUE(read_until(master, seen, "Enter", 10000)) << "the terminal showed: " << seen;
+	EXPECT_TRUE(read_until(master, seen, "Enter", std::chrono::seconds(10)))
+		<< "the terminal showed: " << seen << patience::told(patience::wait(std::chrono::seconds(10)));
 	shared->go = 1;
-	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	const auto others = patience::wait(std::chrono::seconds(60));
+	auto end = std::chrono::steady_clock::now() + others;
 	while (!shared->done && std::chrono::steady_clock::now() < end)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	EXPECT_TRUE(shared->done) << "the other threads did not finish while the box waited";
+	EXPECT_TRUE(shared->done) << "the other threads did not finish while the box waited" << patience::told(others);
 	EXPECT_EQ(shared->box_returned, 0) << "the box returned before Enter";
 	EXPECT_EQ(hex64(shared->box_result), hex64(TAVRO_UNWRITTEN));
 	EXPECT_EQ(shared->calls, 8L * 2000);
 	EXPECT_EQ(shared->mismatches, 0) << shared->first;
 
 	int status = 0;
-	EXPECT_TRUE(press_enter(master, child, &status)) << "Enter did not dismiss the box";
+	EXPECT_TRUE(press_enter(master, child, &status))
+		<< "Enter did not dismiss the box" << patience::told(patience::wait(std::chrono::seconds(10)));
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 	EXPECT_EQ(hex64(shared->box_result), hex64(MODEL_DOMAIN_NAN_BITS));
 	close(master);

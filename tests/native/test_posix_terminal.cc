@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "patience.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -74,7 +76,8 @@ const host_copy &long_host()
 	return copy;
 }
 
-// Reads from fd until `done(seen)` or the time is up.
+// Reads from fd until `done(seen)` or the time is up (waits for the host
+// are scaled by its start: patience.h).
 template <class Done>
 bool read_while_not(int fd, std::string &seen, Done done, std::chrono::milliseconds limit)
 {
@@ -114,9 +117,11 @@ struct running_host {
 	int report = -1;
 	std::string reported;
 
-	// Everything the host reported up to and including its result line.
+	// Everything the host reported up to and including its result line,
+	// waiting `limit` as the host's start scales it.
 	host_end finish(std::chrono::milliseconds limit = 10s)
 	{
+		limit = patience::wait(limit);
 		host_end end;
 		// The whole result line.
 		end.ended_in_time = read_while_not(report, reported, [](const std::string &s) {
@@ -133,10 +138,10 @@ struct running_host {
 		return end;
 	}
 
-	// Nothing reported as a result yet.
+	// Nothing reported as a result yet, a while later.
 	bool still_in_the_box(std::chrono::milliseconds settle = 300ms)
 	{
-		std::this_thread::sleep_for(settle);
+		std::this_thread::sleep_for(patience::settle(settle));
 		read_until(report, reported, "result ", 0ms);
 		return reported.find("result ") == std::string::npos;
 	}
@@ -153,18 +158,11 @@ struct running_host {
 	}
 };
 
-// The host's command line; a host built for another processor is started
-// through the emulator whose words TAVRO_BOX_HOST_EMULATOR's file holds.
+// The host's command line (through the emulator where it is another
+// processor's).
 std::vector<char *> argv_of(std::vector<std::string> &args)
 {
-#ifdef TAVRO_BOX_HOST_EMULATOR
-	std::ifstream words(TAVRO_BOX_HOST_EMULATOR);
-	std::vector<std::string> emulator;
-	for (std::string word; std::getline(words, word);)
-		if (!word.empty())
-			emulator.push_back(word);
-	args.insert(args.begin(), emulator.begin(), emulator.end());
-#endif
+	args = patience::host_command(args.front(), {args.begin() + 1, args.end()});
 	std::vector<char *> argv;
 	for (auto &a : args)
 		argv.push_back(a.data());
@@ -250,7 +248,8 @@ TEST_P(TerminalKeys, DismissTheBox)
 		args.push_back("--raw");
 	start_on_terminal(host, args);
 	std::string seen;
-	ASSERT_TRUE(read_until(host.terminal, seen, "continue)\r\n", 10s)) << "the terminal showed: " << seen;
+	ASSERT_TRUE(read_until(host.terminal, seen, "continue)\r\n", patience::wait(10s)))
+		<< "the terminal showed: " << seen << patience::told(patience::wait(10s));
 	EXPECT_EQ(seen, TERMINAL_SHOWS);
 	ASSERT_TRUE(host.still_in_the_box()) << "the box did not wait";
 	if (*c.first) {
@@ -259,7 +258,7 @@ TEST_P(TerminalKeys, DismissTheBox)
 	}
 	ASSERT_EQ(write(host.terminal, c.then, std::strlen(c.then)), (ssize_t)std::strlen(c.then));
 	host_end end = host.finish(5s);
-	EXPECT_TRUE(end.ended_in_time) << c.name << " did not dismiss the box";
+	EXPECT_TRUE(end.ended_in_time) << c.name << " did not dismiss the box" << patience::told(patience::wait(5s));
 	EXPECT_EQ(end.report, HOST_FINE);
 }
 
@@ -281,18 +280,20 @@ TEST(PosixBoxTerminal, ASignalDuringTheWaitNeitherDismissesNorLosesTheBox)
 	running_host host;
 	start_on_terminal(host, {colon_host().path});
 	std::string seen;
-	ASSERT_TRUE(read_until(host.terminal, seen, "continue)\r\n", 10s)) << "the terminal showed: " << seen;
+	ASSERT_TRUE(read_until(host.terminal, seen, "continue)\r\n", patience::wait(10s)))
+		<< "the terminal showed: " << seen << patience::told(patience::wait(10s));
 	ASSERT_TRUE(host.still_in_the_box(100ms));
 	kill(host.pid, SIGUSR1);
-	EXPECT_TRUE(read_until(host.report, host.reported, "\n", 5s));
+	EXPECT_TRUE(read_until(host.report, host.reported, "\n", patience::wait(5s))) << patience::told(patience::wait(5s));
 	EXPECT_EQ(host.reported, "open 1 cloexec 1\n") << "the descriptors the box holds while it waits";
 	EXPECT_TRUE(host.still_in_the_box()) << "the signal dismissed the box";
 	ASSERT_EQ(write(host.terminal, "\r", 1), 1);
 	host_end end = host.finish(5s);
-	EXPECT_TRUE(end.ended_in_time) << "Enter after the signal did not dismiss the box";
+	EXPECT_TRUE(end.ended_in_time) << "Enter after the signal did not dismiss the box"
+		<< patience::told(patience::wait(5s));
 	EXPECT_EQ(end.report, "result 0x7FF8002000000000 errno same mask same fds same signals 1\n");
 	// The prompt once: the box went on waiting, it did not start again.
-	read_until(host.terminal, seen, "\n\n", 200ms);
+	read_until(host.terminal, seen, "\n\n", patience::settle(200ms));
 	EXPECT_EQ(seen, std::string(TERMINAL_SHOWS) + "\r\n");
 }
 
@@ -329,7 +330,7 @@ TEST_P(StderrLine, IsTheCaptionAndTheMessage)
 	host_end end = host.finish();
 	if (kind == "no_proc" && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 4)
 		GTEST_SKIP() << "no mount namespace to hide /proc in: neither CAP_SYS_ADMIN nor user namespaces";
-	EXPECT_TRUE(end.ended_in_time) << "the box waited without a terminal";
+	EXPECT_TRUE(end.ended_in_time) << "the box waited without a terminal" << patience::told(patience::wait(10s));
 	EXPECT_EQ(end.report, HOST_FINE);
 	EXPECT_EQ(all_of(host.stderr_read), GetParam().line);
 }
@@ -353,7 +354,8 @@ TEST(PosixBoxPipe, ASignalWhileTheLineWaitsForRoomNeitherLosesNorRepeatsIt)
 	ASSERT_FALSE(colon_host().path.empty());
 	running_host host;
 	start_on_pipes(host, {colon_host().path, "--fill-stderr", "--block-sigpipe"});
-	ASSERT_TRUE(read_until(host.report, host.reported, "filled\n", 10s)) << host.reported;
+	ASSERT_TRUE(read_until(host.report, host.reported, "filled\n", patience::wait(10s)))
+		<< host.reported << patience::told(patience::wait(10s));
 	auto reports_of_signals = [](const std::string &s) {
 		std::size_t n = 0;
 		for (auto at = s.find("open "); at != std::string::npos; at = s.find("open ", at + 1))
@@ -364,8 +366,8 @@ TEST(PosixBoxPipe, ASignalWhileTheLineWaitsForRoomNeitherLosesNorRepeatsIt)
 		std::this_thread::sleep_for(100ms);
 		kill(host.pid, SIGUSR1);
 		ASSERT_TRUE(read_while_not(host.report, host.reported,
-			[&](const std::string &s) { return reports_of_signals(s) >= i; }, 10s))
-			<< "no report of signal " << i << ": " << host.reported;
+			[&](const std::string &s) { return reports_of_signals(s) >= i; }, patience::wait(10s)))
+			<< "no report of signal " << i << ": " << host.reported << patience::told(patience::wait(10s));
 	}
 	ASSERT_TRUE(host.still_in_the_box(100ms)) << "the line was not waiting for room";
 	std::string written = all_of(host.stderr_read);
