@@ -133,15 +133,21 @@ print("again", hex(tavro32.bits(tavro32.stdev([1.0]))), flush=True)
 """
 
 
+def read_chunk(fd, deadline, late):
+    """What the terminal shows next, b"" once the program has ended (the pty
+    then reads as an error); AssertionError(late) past the deadline."""
+    left = deadline - time.monotonic()
+    if left <= 0 or not select.select([fd], [], [], left)[0]:
+        raise AssertionError(late)
+    try:
+        return os.read(fd, 4096)
+    except OSError:
+        return b""
+
+
 def read_until(fd, text, seen, deadline):
     while text not in seen:
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([fd], [], [], left)[0]:
-            raise AssertionError(f"no {text!r} within the time; the terminal showed {seen!r}")
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:
-            chunk = b""
+        chunk = read_chunk(fd, deadline, f"no {text!r} within the time; the terminal showed {seen!r}")
         if not chunk:
             raise AssertionError(f"the program ended before {text!r}; the terminal showed {seen!r}")
         seen += chunk.decode(errors="replace")
@@ -196,13 +202,7 @@ def on_a_terminal(code, steps, timeout=30):
                 seen = seen[:seen.rindex(text)] + seen[seen.rindex(text) + len(text):] + "|" + text + "|"
         # The program's end: the terminal shows everything up to it.
         while True:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([master], [], [], left)[0]:
-                raise AssertionError(f"the program did not end; the terminal showed {seen!r}")
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:
-                chunk = b""
+            chunk = read_chunk(master, deadline, f"the program did not end; the terminal showed {seen!r}")
             if not chunk:
                 break
             seen += chunk.decode(errors="replace")
