@@ -23,19 +23,19 @@
 #include <string_view>
 #include <vector>
 
-#include "cases.h"
-#include "fpenv.h"
 #include "conform_convention.h"
-#include "guarded.h"
-#include "pe.h"
-#include "read_file.h"
-#include "seeded.h"
+#include "harness/cases.h"
+#include "harness/fpenv.h"
+#include "harness/guarded.h"
+#include "harness/seeded.h"
+#include "hostlib/hex.h"
+#include "hostlib/pe.h"
+#include "hostlib/read_file.h"
+#include "hostlib/utf8_io.h"
 #include "tavro32_contract.h"
 #include "tavro32_version.h"
-#include "tavro_hex.h"
-#include "utf8_io.h"
 
-namespace conform {
+namespace tavro::conform {
 namespace {
 
 // Random inputs drawn when --random is not given; a few seconds under Wine.
@@ -123,13 +123,13 @@ std::string load(dll &d, caller &calls)
 	d.image_begin = reinterpret_cast<std::uintptr_t>(d.module);
 	d.image_end = d.image_begin + nt->OptionalHeader.SizeOfImage;
 	for (int i = 0; i < 1 + TAVRO_NSTATS; i++) {
-		d.fn[i] = reinterpret_cast<const void *>(GetProcAddress(d.module, tavro_export_names[i]));
+		d.fn[i] = reinterpret_cast<const void *>(GetProcAddress(d.module, export_names[i]));
 		if (!d.fn[i])
-			return format("%s does not export %s", d.path.c_str(), tavro_export_names[i]);
+			return format("%s does not export %s", d.path.c_str(), export_names[i]);
 		auto at = reinterpret_cast<std::uintptr_t>(d.fn[i]);
 		if (at < d.image_begin || at >= d.image_end)
 			return format("%s: %s is at 0x%08" PRIXPTR ", outside the module (0x%08" PRIXPTR "-0x%08" PRIXPTR ")",
-			              d.path.c_str(), tavro_export_names[i], at, d.image_begin, d.image_end);
+			              d.path.c_str(), export_names[i], at, d.image_begin, d.image_end);
 	}
 	// The module the loader gave must be the file named, not another
 	// tavro32.dll it already had or found elsewhere.
@@ -315,7 +315,7 @@ void compare_input(group &g, comparison &t, const std::string &input, const floa
 		bool reads_first = stat == TAVRO_MIN || stat == TAVRO_MAX;
 		if (reads_first && length == 0 && count <= tavro::TRIAL_LIMIT)
 			continue;
-		const char *name = tavro_stat_names[stat];
+		const char *name = stat_names[stat];
 		std::string what = input + ", " + name;
 		call_record r = call_stat_of(t, t.reference, stat, outcomes, length, count, what);
 		call_record c = call_stat_of(t, t.candidate, stat, outcomes, length, count, what);
@@ -326,7 +326,7 @@ void compare_input(group &g, comparison &t, const std::string &input, const floa
 // ---------------------------------------------------------------------------
 // The inputs.
 
-std::string case_input(const tavro_case &c)
+std::string case_input(const table_case &c)
 {
 	return format("case \"%s\" (count %d)", c.name, (int)c.count);
 }
@@ -335,10 +335,10 @@ bool compare_cases(comparison &t)
 {
 	group g(t.run, "case table, every statistic on each input", true);
 	std::vector<float> outcomes;
-	for (std::size_t i = 0; i < tavro_case_count; i++) {
-		const tavro_case &c = tavro_cases[i];
+	for (std::size_t i = 0; i < case_count; i++) {
+		const table_case &c = case_table[i];
 		outcomes.resize((std::size_t)c.length);
-		tavro_case_outcomes(&c, outcomes.data());
+		fill_outcomes(&c, outcomes.data());
 		if (!t.buffer.reserve(outcomes.size()))
 			return false;
 		compare_input(g, t, case_input(c), outcomes.data(), outcomes.size(), c.count);
@@ -638,4 +638,4 @@ exit_status against_main(int argc, char **argv)
 	return t.run.finish();
 }
 
-} // namespace conform
+} // namespace tavro::conform

@@ -5,13 +5,13 @@
 #include <cstdio>
 
 #include "conform_convention.h"
-#include "dll_file.h"
-#include "fpenv.h"
-#include "pe.h"
+#include "harness/fpenv.h"
+#include "hostlib/dll_file.h"
+#include "hostlib/pe.h"
+#include "hostlib/utf8_io.h"
 #include "tavro32_version.h"
-#include "utf8_io.h"
 
-namespace conform {
+namespace tavro::conform {
 
 std::string format(const char *fmt, ...)
 {
@@ -246,4 +246,4 @@ void print_version()
 	tavro::print(stdout, "tavro-conform %s\nbuilt from commit %s\n", TAVRO32_VERSION, TAVRO32_COMMIT);
 }
 
-} // namespace conform
+} // namespace tavro::conform

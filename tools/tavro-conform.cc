@@ -18,21 +18,23 @@
 #include <string>
 #include <vector>
 
-#include "box_watch.h"
-#include "fpenv.h"
-#include "cases.h"
 #include "conform_against.h"
 #include "conform_convention.h"
 #include "conform_core.h"
-#include "guarded.h"
-#include "pe.h"
-#include "probe.h"
-#include "run_case.h"
-#include "tavro_api.h"
-#include "tavro_hex.h"
+#include "harness/box_watch.h"
+#include "harness/cases.h"
+#include "harness/fpenv.h"
+#include "harness/guarded.h"
+#include "harness/probe.h"
+#include "harness/run_case.h"
+#include "hostlib/api.h"
+#include "hostlib/hex.h"
+#include "hostlib/pe.h"
+#include "hostlib/utf8_io.h"
 #include "tavro32_contract.h"
 #include "tavro32_version.h"
-#include "utf8_io.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -85,7 +87,7 @@ bool check_file_exports(session &t, const char *path, pe_exports &e)
 		g.check(e.ordinal_base == 1, "ordinal base: " + expected_got(hex32(1), hex32(e.ordinal_base)));
 		g.check(e.function_count == 5, "functions in the address table: " + expected_got(hex32(5), hex32(e.function_count)));
 		for (uint32_t ordinal = 1; ordinal <= 1 + TAVRO_NSTATS; ordinal++) {
-			const char *name = tavro_export_names[ordinal - 1];
+			const char *name = export_names[ordinal - 1];
 			const pe_export *found = nullptr;
 			for (const pe_export &x : e.named)
 				if (x.name == name)
@@ -98,7 +100,7 @@ bool check_file_exports(session &t, const char *path, pe_exports &e)
 		}
 		for (const pe_export &x : e.named) {
 			bool ours = false;
-			for (const char *name : tavro_export_names)
+			for (const char *name : export_names)
 				ours = ours || x.name == name;
 			g.check(ours, "an export that should not be there: \"" + x.name + "\", ordinal " + std::to_string(x.ordinal));
 		}
@@ -122,7 +124,7 @@ bool check_lookup(session &t, const char *path, const pe_exports *file, HMODULE 
 	bool loaded = g.check(module != nullptr, format("LoadLibraryW(\"%s\") failed with Windows error %lu", path, GetLastError()));
 	bool all = loaded;
 	for (int i = 0; loaded && i < 1 + TAVRO_NSTATS; i++) {
-		const char *name = tavro_export_names[i];
+		const char *name = export_names[i];
 		uint32_t ordinal = (uint32_t)i + 1;
 		void *by_name = (void *)GetProcAddress(module, name);
 		void *by_ordinal = (void *)GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
@@ -162,7 +164,7 @@ void check_calling_convention(session &t, const conform::exports &fn)
 	const float outcomes[3] = {1.0f, 2.0f, 4.0f};
 	for (int32_t count : {3, -1, 5001}) {
 		for (int s = 0; s < TAVRO_NSTATS; s++) {
-			std::string what = format("%s with count %d", tavro_stat_names[s], (int)count);
+			std::string what = format("%s with count %d", stat_names[s], (int)count);
 			call_record c = t.calls.call_stat(fn.stat[s], outcomes, count, what);
 			check_contract(g, c.probe, what);
 		}
@@ -170,7 +172,7 @@ void check_calling_convention(session &t, const conform::exports &fn)
 	// A host that rounds toward zero, with 24-bit x87 precision: the settings
 	// are the host's, and they are left as they were.
 	for (int s = 0; s < TAVRO_NSTATS; s++) {
-		std::string what = std::string(tavro_stat_names[s]) + " under a host's own rounding mode";
+		std::string what = std::string(stat_names[s]) + " under a host's own rounding mode";
 		call_record c;
 		fp_as_host_rounding_toward_zero([&] { c = t.calls.call_stat(fn.stat[s], outcomes, 3, what); });
 		check_contract(g, c.probe, what);
@@ -195,16 +197,16 @@ std::string box_problem(const call_record &c, int expected)
 	return "";
 }
 
-std::string case_label(const tavro_case &c)
+std::string case_label(const table_case &c)
 {
-	return format("case \"%s\" (%s, count %d)", c.name, tavro_stat_name(c.stat), (int)c.count);
+	return format("case \"%s\" (%s, count %d)", c.name, stat_name(c.stat), (int)c.count);
 }
 
 void check_cases(session &t, const conform::exports &fn, std::vector<call_record> &calls)
 {
 	group g(t.run, "case table, arrays ending at a guard page");
-	for (size_t i = 0; i < tavro_case_count; i++) {
-		const tavro_case &c = tavro_cases[i];
+	for (size_t i = 0; i < case_count; i++) {
+		const table_case &c = case_table[i];
 		std::string label = case_label(c);
 		guarded_array mem((size_t)c.length);
 		if (!mem.ok()) {
@@ -212,7 +214,7 @@ void check_cases(session &t, const conform::exports &fn, std::vector<call_record
 			calls.emplace_back();
 			continue;
 		}
-		tavro_case_outcomes(&c, mem.data());
+		fill_outcomes(&c, mem.data());
 		calls.push_back(t.calls.call_stat(fn.stat[c.stat], mem.data(), c.count, label));
 		const call_record &r = calls.back();
 		std::string bits = expected_got(hex64(c.expect), hex64(r.result()));
@@ -232,8 +234,8 @@ void check_cases(session &t, const conform::exports &fn, std::vector<call_record
 void check_boxes(session &t, const std::vector<call_record> &calls)
 {
 	group g(t.run, "error boxes: counted, read and dismissed");
-	for (size_t i = 0; i < tavro_case_count && i < calls.size(); i++) {
-		const tavro_case &c = tavro_cases[i];
+	for (size_t i = 0; i < case_count && i < calls.size(); i++) {
+		const table_case &c = case_table[i];
 		const call_record &r = calls[i];
 		if (r.probe.fault_code)
 			continue; // reported with the case
@@ -254,7 +256,7 @@ void check_over_limit(session &t, const conform::exports &fn)
 		for (int32_t count : {5001, 5002, 65536, INT32_MAX}) {
 			for (int unreadable_outcomes = 0; unreadable_outcomes <= (unreadable ? 1 : 0); unreadable_outcomes++) {
 				const float *outcomes = unreadable_outcomes ? unreadable : nullptr;
-				std::string label = format("%s, count %d, %s outcomes", tavro_stat_names[s], (int)count,
+				std::string label = format("%s, count %d, %s outcomes", stat_names[s], (int)count,
 				                           outcomes ? "unreadable (PAGE_NOACCESS)" : "NULL");
 				call_record r = t.calls.call_stat(fn.stat[s], outcomes, count, label);
 				std::string bits = expected_got(hex64(tavro::OVERLIMIT_BITS), hex64(r.result()));
@@ -306,7 +308,7 @@ conform::exit_status refuse_foreign_dll(const char *path)
 		return conform::PASSED;
 	if (read_exports(image.data(), e, error)) {
 		for (const pe_export &x : e.named)
-			for (const char *name : tavro_export_names)
+			for (const char *name : export_names)
 				if (x.name == name)
 					return conform::PASSED;
 	} else if (error != "no export directory") {
@@ -354,7 +356,7 @@ int main_utf8(int argc, char **argv)
 		}
 	}
 	if (!path) {
-		std::optional<std::string> dir = tavro_exe_dir();
+		std::optional<std::string> dir = exe_dir();
 		if (!dir) {
 			tavro::print(stderr, "tavro-conform: cannot find my own folder\n");
 			return conform::BAD_USAGE;

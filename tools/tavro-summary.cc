@@ -25,18 +25,20 @@
 #include <unistd.h>
 #endif
 
-#include "box_watch.h"
-#include "fpenv.h"
+#include "harness/box_watch.h"
+#include "harness/fpenv.h"
 #include "tavro32_contract.h"
 #ifdef _WIN32
-#include "dll_file.h"
-#include "pe.h"
+#include "hostlib/dll_file.h"
+#include "hostlib/pe.h"
 #endif
+#include "hostlib/api.h"
+#include "hostlib/format.h"
+#include "hostlib/read_file.h"
+#include "hostlib/utf8_io.h"
 #include "tavro32_version.h"
-#include "tavro_api.h"
-#include "tavro_format.h"
-#include "read_file.h"
-#include "utf8_io.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -148,13 +150,13 @@ struct result {
 
 // What each statistic gives for the outcomes, with `count` as its count
 // (the outcomes hold at least one element, which MIN and MAX always read).
-std::array<result, TAVRO_NSTATS> call_stats(const tavro_api &api, std::span<const float> outcomes, std::int32_t count)
+std::array<result, TAVRO_NSTATS> call_stats(const library_api &api, std::span<const float> outcomes, std::int32_t count)
 {
 	std::array<result, TAVRO_NSTATS> results;
 	for (int s = 0; s < TAVRO_NSTATS; s++) {
 		double value;
 		api.stat[s](&value, outcomes.data(), &count);
-		results[s] = {tavro_stat_names[s], std::bit_cast<std::uint64_t>(value)};
+		results[s] = {stat_names[s], std::bit_cast<std::uint64_t>(value)};
 	}
 	return results;
 }
@@ -189,7 +191,7 @@ void give_up_terminal()
 
 // call_stats with every error box the calls raise dismissed at once, and
 // told on standard error.
-std::array<result, TAVRO_NSTATS> call_stats_dismissing(const tavro_api &api, std::span<const float> outcomes,
+std::array<result, TAVRO_NSTATS> call_stats_dismissing(const library_api &api, std::span<const float> outcomes,
                                                       std::int32_t count)
 {
 #ifndef _WIN32
@@ -246,9 +248,9 @@ void print_json(std::int32_t count, std::int32_t limit, std::span<const result> 
 }
 
 // The library tavro-summary loads when told none, as the help shows it.
-std::string default_library()
+std::string default_library_path()
 {
-	return tavro_default_library().value_or("");
+	return tavro::default_library().value_or("");
 }
 
 // --library NAME: a name of an existing file means that file. The loaders
@@ -357,7 +359,7 @@ int summarise(int argc, char **argv)
 			             argv[i], argv[i == 1 ? 2 : 1]);
 			return BAD_INPUT;
 		} else if (options && a == "--help") {
-			const std::string fallback = default_library();
+			const std::string fallback = default_library_path();
 			usage(stdout, fallback.empty() ? "(its own folder cannot be found)" : fallback.c_str());
 			return 0;
 		} else if (options && a == "--version") {
@@ -433,7 +435,7 @@ int summarise(int argc, char **argv)
 		outcomes.push_back(0.0f);
 
 	if (library.empty()) {
-		library = default_library();
+		library = default_library_path();
 		if (library.empty()) {
 			tavro::print(stderr, "tavro-summary: cannot find the folder tavro-summary is in, to load %s from\n",
 			             TAVRO_LIBRARY_NAME);
@@ -448,8 +450,8 @@ int summarise(int argc, char **argv)
 		return BAD_LIBRARY;
 	}
 #endif
-	tavro_api api;
-	if (std::string error = tavro_api_open(library, api); !error.empty()) {
+	library_api api;
+	if (std::string error = open_library(library, api); !error.empty()) {
 		tavro::print(stderr, "tavro-summary: %s\n", error.c_str());
 		return BAD_LIBRARY;
 	}
@@ -462,7 +464,7 @@ int summarise(int argc, char **argv)
 		             static_cast<int>(count), static_cast<int>(limit));
 	const std::array<result, TAVRO_NSTATS> results =
 		dismiss_box ? call_stats_dismissing(api, outcomes, count) : call_stats(api, outcomes, count);
-	tavro_api_close(api);
+	close_library(api);
 
 	if (json)
 		print_json(count, limit, results);

@@ -1,4 +1,4 @@
-// The PE reader (host/pe.h), natively, on the fuzzer's seeds: the DLLs as
+// The PE reader (hostlib/pe.h), natively, on the fuzzer's seeds: the DLLs as
 // built and copies corrupted where the reader checks. Each check that
 // keeps a read inside the file refuses its copy with its own words.
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "pe.h"
+#include "hostlib/pe.h"
+
+using namespace tavro;
 
 namespace {
 

@@ -1,4 +1,4 @@
-// pe_facts DLL: what the project's PE reader (host/pe.h) finds in a DLL
+// pe_facts DLL: what the project's PE reader (hostlib/pe.h) finds in a DLL
 // file, one fact a line, for scripts/check-dll:
 //   format PE32|PE32+      machine 0x014C     subsystem 4.0
 //   file_alignment 0x200   section_alignment 0x1000   dll_characteristics 0x0160
@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "pe.h"
+#include "hostlib/pe.h"
+
+using namespace tavro;
 
 int main(int argc, char **argv)
 {
