@@ -18,11 +18,6 @@
 
 namespace tavro {
 
-const char *const export_names[1 + TAVRO_NSTATS] = {
-	"MAXNUMTRIALS", "AVERAGE", "MIN", "MAX", "STDEV",
-};
-const char *const *const stat_names = export_names + 1;
-
 namespace {
 
 // The directory of the running executable, with its separator.

@@ -6,15 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include "hostlib/pe_format.h" // the structures alone, for the fuzzer's native build
-#endif
+#include "hostlib/pe_format.h"
 
 namespace tavro {
 
 namespace {
+
+using namespace pe_format;
 
 // What this code reads from the optional header, which PE32 and PE32+
 // (32- and 64-bit images) lay out differently.
@@ -97,6 +95,15 @@ bool string_at(const void *image, uint32_t size, uint32_t rva, std::string &out)
 		return false;
 	out.assign(s, n);
 	return true;
+}
+
+// Two names alike but for the case of ASCII letters.
+bool same_ascii_name(const char *a, const char *b)
+{
+	for (; *a && *b; a++, b++)
+		if (std::tolower((unsigned char)*a) != std::tolower((unsigned char)*b))
+			return false;
+	return *a == *b;
 }
 
 } // namespace
@@ -294,36 +301,32 @@ std::vector<std::string> imported_dlls(const void *image)
 	return dlls;
 }
 
-#ifdef _WIN32
-void *patch_import(void *image, const char *dll, const char *function, void *replacement)
+// The module's import slot for dll!function: the DLL's name compared as
+// the loader compares it, without regard to case (ASCII).
+void **import_slot(void *image, const char *dll, const char *function)
 {
-	// A loaded module is this process's kind: its thunks are pointer-sized.
+	// A loaded module is this process's kind: its thunks are pointer-sized,
+	// an import by ordinal has the top bit set.
+	constexpr uintptr_t by_ordinal = uintptr_t(1) << (8 * sizeof(uintptr_t) - 1);
 	pe_view v;
 	const IMAGE_DATA_DIRECTORY *dir = view_loaded(image, v) ? directory(v, IMAGE_DIRECTORY_ENTRY_IMPORT) : nullptr;
 	if (!dir)
 		return nullptr;
 	for (auto *d = at<IMAGE_IMPORT_DESCRIPTOR>(image, dir->VirtualAddress); d->Name; d++) {
-		if (_stricmp(at<char>(image, d->Name), dll) != 0)
+		if (!same_ascii_name(at<char>(image, d->Name), dll))
 			continue;
-		auto *names = at<IMAGE_THUNK_DATA>(image, d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk);
-		auto *slots = const_cast<IMAGE_THUNK_DATA *>(at<IMAGE_THUNK_DATA>(image, d->FirstThunk));
-		for (size_t i = 0; names[i].u1.AddressOfData; i++) {
-			if (IMAGE_SNAP_BY_ORDINAL(names[i].u1.Ordinal))
+		auto *names = at<uintptr_t>(image, d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk);
+		auto *slots = const_cast<uintptr_t *>(at<uintptr_t>(image, d->FirstThunk));
+		for (size_t i = 0; names[i]; i++) {
+			if (names[i] & by_ordinal)
 				continue;
-			auto *byname = at<IMAGE_IMPORT_BY_NAME>(image, names[i].u1.AddressOfData);
-			if (std::strcmp(reinterpret_cast<const char *>(byname->Name), function) != 0)
-				continue;
-			DWORD old;
-			VirtualProtect(&slots[i], sizeof slots[i], PAGE_READWRITE, &old);
-			void *before = reinterpret_cast<void *>(slots[i].u1.Function);
-			slots[i].u1.Function = reinterpret_cast<uintptr_t>(replacement);
-			VirtualProtect(&slots[i], sizeof slots[i], old, &old);
-			return before;
+			// IMAGE_IMPORT_BY_NAME: a 16-bit hint, then the name.
+			if (std::strcmp(at<char>(image, (uint32_t)names[i] + 2), function) == 0)
+				return reinterpret_cast<void **>(&slots[i]);
 		}
 	}
 	return nullptr;
 }
-#endif
 
 uint16_t pe_file_machine(const char *path)
 {

@@ -6,6 +6,7 @@
 
 #include "conform_convention.h"
 #include "harness/fpenv.h"
+#include "harness/import_patch.h"
 #include "hostlib/dll_file.h"
 #include "hostlib/pe.h"
 #include "hostlib/utf8_io.h"

@@ -28,6 +28,7 @@
 #include "harness/probe.h"
 #include "harness/run_case.h"
 #include "hostlib/api.h"
+#include "hostlib/dll_rules.h"
 #include "hostlib/hex.h"
 #include "hostlib/pe.h"
 #include "hostlib/utf8_io.h"
@@ -83,30 +84,26 @@ bool check_file_exports(session &t, const char *path, pe_exports &e)
 	bool readable = load_image_file(path, image, error) && read_exports(image.data(), e, error);
 	g.check(readable, std::string(path) + ": " + error);
 	if (readable) {
-		g.check(e.module_name == "tavro32.dll", "module name: expected \"tavro32.dll\", got \"" + e.module_name + "\"");
-		g.check(e.ordinal_base == 1, "ordinal base: " + expected_got(hex32(1), hex32(e.ordinal_base)));
-		g.check(e.function_count == 5, "functions in the address table: " + expected_got(hex32(5), hex32(e.function_count)));
-		for (uint32_t ordinal = 1; ordinal <= 1 + TAVRO_NSTATS; ordinal++) {
-			const char *name = export_names[ordinal - 1];
-			const pe_export *found = nullptr;
-			for (const pe_export &x : e.named)
-				if (x.name == name)
-					found = &x;
+		g.check(e.module_name == dll_rules::module_name,
+		        "module name: expected \"" + std::string(dll_rules::module_name) + "\", got \"" + e.module_name + "\"");
+		g.check(e.ordinal_base == dll_rules::ordinal_base,
+		        "ordinal base: " + expected_got(hex32(dll_rules::ordinal_base), hex32(e.ordinal_base)));
+		g.check(e.function_count == dll_rules::export_count,
+		        "functions in the address table: " + expected_got(hex32(dll_rules::export_count), hex32(e.function_count)));
+		for (uint32_t i = 0; i < dll_rules::export_count; i++) {
+			const char *name = export_names[i];
+			const uint32_t ordinal = dll_rules::ordinal_base + i;
+			const pe_export *found = dll_rules::find_export(e, name);
 			if (!g.check(found != nullptr, std::string(name) + ": not in the name table"))
 				continue;
 			g.check(found->ordinal == ordinal && found->rva != 0,
 			        std::string(name) + ": ordinal " + expected_got(hex32(ordinal), hex32(found->ordinal)) +
 			                (found->rva ? "" : ", and no address"));
 		}
-		for (const pe_export &x : e.named) {
-			bool ours = false;
-			for (const char *name : export_names)
-				ours = ours || x.name == name;
-			g.check(ours, "an export that should not be there: \"" + x.name + "\", ordinal " + std::to_string(x.ordinal));
-		}
-		bool sorted = true;
-		for (size_t i = 1; i < e.named.size(); i++)
-			sorted = sorted && std::strcmp(e.named[i - 1].name.c_str(), e.named[i].name.c_str()) < 0;
+		for (const pe_export &x : e.named)
+			g.check(dll_rules::is_export_name(x.name),
+			        "an export that should not be there: \"" + x.name + "\", ordinal " + std::to_string(x.ordinal));
+		const bool sorted = dll_rules::name_table_sorted(e);
 		std::string order;
 		for (const pe_export &x : e.named)
 			order += (order.empty() ? "" : " ") + x.name;

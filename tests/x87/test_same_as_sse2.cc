@@ -21,6 +21,7 @@
 #include "fuzz_seeds.h"
 #include "harness/cases.h"
 #include "harness/fpenv.h"
+#include "harness/import_patch.h"
 #include "harness/run_case.h"
 #include "harness/seeded.h"
 #include "hostlib/pe.h"

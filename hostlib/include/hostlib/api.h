@@ -25,8 +25,10 @@ struct library_api {
 
 /* The five names in the ordinals' order; the four statistics' names alone,
    indexed like library_api's stat. */
-extern const char *const export_names[1 + TAVRO_NSTATS];
-extern const char *const *const stat_names;
+inline constexpr const char *export_names[1 + TAVRO_NSTATS] = {
+	"MAXNUMTRIALS", "AVERAGE", "MIN", "MAX", "STDEV",
+};
+inline constexpr const char *const *stat_names = export_names + 1;
 
 /* The library's file name beside the running executable. */
 #ifdef _WIN32

@@ -1,7 +1,10 @@
 /*
- * Reading a module's PE headers (PE32 or PE32+), loaded or as a file: its export directory, its
- * entry routine, and its import address table (which a test may point at
- * a stand-in to make a system service fail or to see how it is called).
+ * Reading a module's PE headers (PE32 or PE32+), loaded or as a file: its
+ * export directory, its entry routine, and its import address table (which
+ * a test may point at a stand-in to make a system service fail or to see
+ * how it is called: harness/import_patch.h). The reader declares the few
+ * structures it reads itself (pe_format.h) and is the same code on every
+ * platform, so that a DLL file is checked natively as well as under Windows.
  */
 #ifndef TAVRO_PE_H
 #define TAVRO_PE_H
@@ -74,9 +77,10 @@ pe_facts_reading read_facts(const std::vector<uint8_t> &image);
 /* Names of the DLLs the module imports from. */
 std::vector<std::string> imported_dlls(const void *image);
 
-/* Points the module's import of dll!function at replacement; returns what
-   it pointed at before, or nullptr when the module does not import it. */
-void *patch_import(void *image, const char *dll, const char *function, void *replacement);
+/* Where a module loaded in this process keeps the address of its import
+   dll!function (its import address table's slot), or nullptr when it does
+   not import it by name. */
+void **import_slot(void *image, const char *dll, const char *function);
 
 /* 32 for an i386 image, 64 for an x64 one, -1 for another machine, 0 when
    the file cannot be read or is no PE image. */

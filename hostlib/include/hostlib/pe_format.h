@@ -1,13 +1,15 @@
 /*
- * The PE structures and constants hostlib/pe.cc reads, as <windows.h>
- * declares them, for the builds that have no <windows.h> (the PE reader's
- * fuzzer runs natively). Only what the reader uses; the layouts are the
- * files' own, checked by size below.
+ * The PE structures and constants pe.cc reads, with the names <windows.h>
+ * gives them, declared here so that the reader builds on every platform
+ * (and never next to <windows.h>: they live in tavro::pe_format). Only what
+ * the reader uses; the layouts are the files' own, checked by size below.
  */
 #ifndef TAVRO_PE_FORMAT_H
 #define TAVRO_PE_FORMAT_H
 
 #include <cstdint>
+
+namespace tavro::pe_format {
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -117,5 +119,7 @@ static_assert(sizeof(IMAGE_OPTIONAL_HEADER32) == 224 && sizeof(IMAGE_OPTIONAL_HE
 static_assert(sizeof(IMAGE_NT_HEADERS32) == 248 && sizeof(IMAGE_NT_HEADERS64) == 264);
 static_assert(sizeof(IMAGE_SECTION_HEADER) == 40 && sizeof(IMAGE_EXPORT_DIRECTORY) == 40);
 static_assert(sizeof(IMAGE_IMPORT_DESCRIPTOR) == 20);
+
+} // namespace tavro::pe_format
 
 #endif
