@@ -47,4 +47,16 @@ std::string dll_file_problem(const std::string &path)
 	return "";
 }
 
+std::string other_kind_of_dll(const std::string &path, int &bits)
+{
+	bits = pe_file_bits(path.c_str());
+	if (bits == 0 || bits == static_cast<int>(sizeof(void *) * 8))
+		return "";
+	if (bits > 0)
+		return "a " + std::to_string(bits) + "-bit DLL";
+	const std::string machine = pe_machine_name(pe_file_machine(path.c_str()));
+	return machine.starts_with("machine") ? "a DLL for " + machine + ", neither i386 nor x64"
+	                                      : "an " + machine + " DLL, for " + machine + " hosts";
+}
+
 } // namespace tavro

@@ -327,19 +327,13 @@ std::string library_refusal(const std::string &library)
 	std::string problem = dll_file_problem(path);
 	if (!problem.empty())
 		return problem;
-	const int bits = pe_file_bits(path.c_str());
-	const int own_bits = static_cast<int>(sizeof(void *) * 8);
-	if (bits == own_bits)
+	int bits;
+	const std::string what = other_kind_of_dll(path, bits);
+	if (what.empty())
 		return "";
-	if (bits < 0) {
-		const std::string machine = pe_machine_name(pe_file_machine(path.c_str()));
-		return library + " is " + (machine.starts_with("machine") ? "a DLL for " + machine + ", neither i386 nor x64"
-		                                                        : "an " + machine + " DLL, for " + machine + " hosts") +
-		       "; this tavro-summary.exe is " + std::to_string(own_bits) + "-bit: use the one in tavro32-" TAVRO32_VERSION
-		       "-win" + std::to_string(own_bits);
-	}
-	return library + " is a " + std::to_string(bits) + "-bit DLL; this tavro-summary.exe is " + std::to_string(own_bits) +
-	       "-bit: use the one in tavro32-" TAVRO32_VERSION "-win" + std::to_string(bits);
+	const int own_bits = static_cast<int>(sizeof(void *) * 8);
+	return library + " is " + what + "; this tavro-summary.exe is " + std::to_string(own_bits) +
+	       "-bit: use the one in tavro32-" TAVRO32_VERSION "-win" + std::to_string(bits < 0 ? own_bits : bits);
 }
 #endif
 

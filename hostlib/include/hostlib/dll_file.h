@@ -14,6 +14,14 @@ namespace tavro {
 // further checks (pe_file_bits in pe.h tells its kind) and the loader.
 std::string dll_file_problem(const std::string &path);
 
+// What a PE image is when it is not a DLL this process can load: "a 32-bit
+// DLL" (or 64-bit), "an ARM64 DLL, for ARM64 hosts", "a DLL for machine
+// 0x1234, neither i386 nor x64"; "" when it is of this process's kind, or
+// no PE image at all (which dll_file_problem names). bits is then its
+// kind's, 32 or 64, or -1 for another machine. Each tool finishes the
+// sentence with the one to use instead.
+std::string other_kind_of_dll(const std::string &path, int &bits);
+
 } // namespace tavro
 
 #endif
