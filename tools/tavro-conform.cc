@@ -30,6 +30,7 @@
 #include "hostlib/api.h"
 #include "hostlib/dll_rules.h"
 #include "hostlib/hex.h"
+#include "hostlib/options.h"
 #include "hostlib/pe.h"
 #include "hostlib/utf8_io.h"
 #include "tavro32_contract.h"
@@ -324,31 +325,30 @@ int main_utf8(int argc, char **argv)
 	fp_windows_default();
 
 	// -h is --help, in either mode.
-	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++)
-		if (std::strcmp(argv[i], "-h") == 0)
-			argv[i] = const_cast<char *>("--help");
-	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++)
-		if (std::strcmp(argv[i], "--against") == 0)
-			return conform::against_main(argc, argv);
+	for (int i; (i = command_line(argc, argv).find("-h")) != 0;)
+		argv[i] = const_cast<char *>("--help");
+	if (command_line(argc, argv).find("--against"))
+		return conform::against_main(argc, argv);
+	// One DLL, or --help or --version alone; "--" is no end of options here.
 	const char *path = nullptr;
 	std::string beside, full;
-	for (int i = 1; i < argc; i++) {
-		const bool alone = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0;
+	for (command_line cl(argc, argv); cl.next(false);) {
+		const bool alone = cl.arg() == "--help" || cl.arg() == "--version";
 		if (alone && argc > 2) {
 			tavro::print(stderr, "tavro-conform: %s takes nothing else, not \"%s\" (see tavro-conform --help)\n",
-			             argv[i], argv[i == 1 ? 2 : 1]);
+			             cl.c_arg(), argv[cl.index() == 1 ? 2 : 1]);
 			return conform::BAD_USAGE;
-		} else if (std::strcmp(argv[i], "--help") == 0) {
+		} else if (cl.arg() == "--help") {
 			usage(stdout);
 			return conform::PASSED;
-		} else if (std::strcmp(argv[i], "--version") == 0) {
+		} else if (cl.arg() == "--version") {
 			conform::print_version();
 			return conform::PASSED;
-		} else if (!path && argv[i][0] != '-') {
-			path = argv[i];
+		} else if (!path && !cl.arg().starts_with('-')) {
+			path = cl.c_arg();
 		} else {
 			tavro::print(stderr, "tavro-conform: %s %s (see tavro-conform --help)\n",
-			             argv[i][0] == '-' ? "unknown option" : "checks one DLL at a time, not also", argv[i]);
+			             cl.arg().starts_with('-') ? "unknown option" : "checks one DLL at a time, not also", cl.c_arg());
 			return conform::BAD_USAGE;
 		}
 	}

@@ -34,6 +34,7 @@
 #endif
 #include "hostlib/api.h"
 #include "hostlib/format.h"
+#include "hostlib/options.h"
 #include "hostlib/read_file.h"
 #include "hostlib/utf8_io.h"
 #include "tavro32_version.h"
@@ -272,21 +273,6 @@ std::string library_file(const char *name)
 	return name;
 }
 
-// An option's value: the next argument (OPTION VALUE) or what follows its
-// '=' (OPTION=VALUE); nothing when there is none.
-const char *option_value(int argc, char **argv, int &i, std::string_view option)
-{
-	const std::string_view a = argv[i];
-	if (a == option)
-		return i + 1 < argc && *argv[i + 1] ? argv[++i] : nullptr;
-	return a.size() > option.size() + 1 ? argv[i] + option.size() + 1 : nullptr;
-}
-
-bool is_option(std::string_view a, std::string_view option)
-{
-	return a == option || (a.starts_with(option) && a.size() > option.size() && a[option.size()] == '=');
-}
-
 // --column N (from 1) or NAME; --delimiter , ; \t or a tab.
 bool set_column(const char *value, tavro::text_layout &layout)
 {
@@ -340,64 +326,59 @@ std::string library_refusal(const std::string &library)
 int summarise(int argc, char **argv)
 {
 	std::string library;
-	bool json = false, f32 = false, dismiss_box = false, options = true;
+	bool json = false, f32 = false, dismiss_box = false;
 	tavro::text_layout layout;
 	bool layout_given = false;
 	std::vector<const char *> files;
-	for (int i = 1; i < argc; i++) {
-		std::string_view a = argv[i];
-		if (options && a == "-h")
-			a = "--help";
-		if (options && (a == "--help" || a == "--version") && argc > 2) {
+	for (tavro::command_line cl(argc, argv); cl.next();) {
+		const bool help = cl.is("--help") || cl.is("-h");
+		if ((help || cl.is("--version")) && argc > 2) {
 			tavro::print(stderr, "tavro-summary: %s takes nothing else, not \"%s\" (see tavro-summary --help)\n",
-			             argv[i], argv[i == 1 ? 2 : 1]);
+			             cl.c_arg(), argv[cl.index() == 1 ? 2 : 1]);
 			return BAD_INPUT;
-		} else if (options && a == "--help") {
+		} else if (help) {
 			const std::string fallback = default_library_path();
 			usage(stdout, fallback.empty() ? "(its own folder cannot be found)" : fallback.c_str());
 			return 0;
-		} else if (options && a == "--version") {
+		} else if (cl.is("--version")) {
 			tavro::print(stdout, "tavro-summary %s\nbuilt from commit %s\n", TAVRO32_VERSION, TAVRO32_COMMIT);
 			return 0;
-		} else if (options && a == "--dismiss-box") {
+		} else if (cl.is("--dismiss-box")) {
 			dismiss_box = true;
-		} else if (options && a == "--json") {
+		} else if (cl.is("--json")) {
 			json = true;
-		} else if (options && a == "--f32") {
+		} else if (cl.is("--f32")) {
 			f32 = true;
-		} else if (options && a == "--header") {
+		} else if (cl.is("--header")) {
 			layout.header = layout_given = true;
-		} else if (options && a == "--decimal-comma") {
+		} else if (cl.is("--decimal-comma")) {
 			layout.decimal_comma = layout_given = true;
-		} else if (options && is_option(a, "--column")) {
-			const char *value = option_value(argc, argv, i, "--column");
-			if (!value || !set_column(value, layout)) {
+		} else if (cl.names("--column")) {
+			const auto value = cl.value("--column", false);
+			if (!value || !set_column(value->data(), layout)) {
 				tavro::print(stderr, "tavro-summary: --column needs a column's number, from 1, or its name\n");
 				return BAD_INPUT;
 			}
 			layout_given = true;
-		} else if (options && is_option(a, "--delimiter")) {
-			const char *value = option_value(argc, argv, i, "--delimiter");
-			if (!value || !set_delimiter(value, layout)) {
+		} else if (cl.names("--delimiter")) {
+			const auto value = cl.value("--delimiter", false);
+			if (!value || !set_delimiter(*value, layout)) {
 				tavro::print(stderr, "tavro-summary: --delimiter takes , or ; or \\t (a tab)\n");
 				return BAD_INPUT;
 			}
 			layout_given = true;
-		} else if (options && a == "--library") {
-			if (i + 1 == argc || !*argv[i + 1]) {
+		} else if (cl.names("--library") && cl.arg() != "--library=") {
+			const auto value = cl.value("--library", false);
+			if (!value) {
 				tavro::print(stderr, "tavro-summary: --library needs a PATH\n");
 				return BAD_INPUT;
 			}
-			library = library_file(argv[++i]);
-		} else if (options && a.starts_with("--library=") && a.size() > 10) {
-			library = library_file(argv[i] + 10);
-		} else if (options && a == "--") {
-			options = false;
-		} else if (options && a.size() > 1 && a[0] == '-') {
-			tavro::print(stderr, "tavro-summary: unknown option %s (see tavro-summary --help)\n", argv[i]);
+			library = library_file(value->data());
+		} else if (cl.option()) {
+			tavro::print(stderr, "tavro-summary: unknown option %s (see tavro-summary --help)\n", cl.c_arg());
 			return BAD_INPUT;
 		} else {
-			files.push_back(argv[i]);
+			files.push_back(cl.c_arg());
 		}
 	}
 	if (files.empty())
