@@ -1,7 +1,8 @@
 /*
- * The PE structures and constants pe.cc reads, with the names <windows.h>
- * gives them, declared here so that the reader builds on every platform
- * (and never next to <windows.h>: they live in tavro::pe_format). Only what
+ * The PE structures and constants pe.cc reads, with the names the Windows
+ * headers give them, declared here so that the reader builds on every
+ * platform (and never clashes with those headers: they live in
+ * tavro::pe_format). Only what
  * the reader uses; the layouts are the files' own, checked by size below.
  */
 #ifndef TAVRO_PE_FORMAT_H
