@@ -2,8 +2,8 @@
  * The PE structures and constants pe.cc reads, with the names the Windows
  * headers give them, declared here so that the reader builds on every
  * platform (and never clashes with those headers: they live in
- * tavro::pe_format). Only what
- * the reader uses; the layouts are the files' own, checked by size below.
+ * tavro::pe_format). Only what the reader uses; the layouts are the
+ * files' own, checked by size below.
  */
 #ifndef TAVRO_PE_FORMAT_H
 #define TAVRO_PE_FORMAT_H
