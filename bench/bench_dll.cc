@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "floor.h"
-#include "seeded.h"
-#include "tavro_api.h"
+#include "harness/seeded.h"
+#include "hostlib/api.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -88,9 +90,9 @@ const bench &find(const std::vector<bench> &all, const std::string &name, int32_
 int main(int argc, char **argv)
 {
 	int repetitions = argc > 1 ? std::atoi(argv[1]) : 7;
-	const std::string path = tavro_default_library().value_or(TAVRO_LIBRARY_NAME);
-	tavro_api api;
-	if (std::string error = tavro_api_open(path, api); !error.empty()) {
+	const std::string path = default_library().value_or(TAVRO_LIBRARY_NAME);
+	library_api api;
+	if (std::string error = open_library(path, api); !error.empty()) {
 		std::fprintf(stderr, "bench: %s\n", error.c_str());
 		return 3;
 	}
@@ -104,10 +106,10 @@ int main(int argc, char **argv)
 		for (int f = 0; f < 5; f++)
 			all.push_back({floor_names[f], n, nullptr, f, "", {}});
 		for (int s = 0; s < TAVRO_NSTATS; s++)
-			all.push_back({tavro_stat_names[s], n, api.stat[s], 0, stat_floors[s], {}});
+			all.push_back({stat_names[s], n, api.stat[s], 0, stat_floors[s], {}});
 	}
 	for (int s = 0; s < TAVRO_NSTATS; s++)
-		all.push_back({std::string(tavro_stat_names[s]) + " over the limit", TAVRO32_MAXNUMTRIALS + 1, api.stat[s],
+		all.push_back({std::string(stat_names[s]) + " over the limit", TAVRO32_MAXNUMTRIALS + 1, api.stat[s],
 		               0, "", {}});
 	for (int r = 0; r < repetitions; r++)
 		for (bench &b : all)
@@ -142,6 +144,6 @@ int main(int argc, char **argv)
 		if (b.n == TAVRO32_MAXNUMTRIALS + 1)
 			std::printf(" %s %.2f ns", b.name.substr(0, b.name.find(' ')).c_str(), fastest(b));
 	std::printf("\n");
-	tavro_api_close(api);
+	close_library(api);
 	return 0;
 }

@@ -18,8 +18,10 @@
 #include <unistd.h>
 
 #include "floor.h"
-#include "seeded.h"
+#include "harness/seeded.h"
 #include "tavro32.h"
+
+using namespace tavro;
 
 namespace {
 

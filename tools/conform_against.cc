@@ -23,19 +23,20 @@
 #include <string_view>
 #include <vector>
 
-#include "cases.h"
-#include "fpenv.h"
 #include "conform_convention.h"
-#include "guarded.h"
-#include "pe.h"
-#include "read_file.h"
-#include "seeded.h"
+#include "harness/cases.h"
+#include "harness/fpenv.h"
+#include "harness/guarded.h"
+#include "harness/seeded.h"
+#include "hostlib/hex.h"
+#include "hostlib/options.h"
+#include "hostlib/pe.h"
+#include "hostlib/read_file.h"
+#include "hostlib/utf8_io.h"
 #include "tavro32_contract.h"
 #include "tavro32_version.h"
-#include "tavro_hex.h"
-#include "utf8_io.h"
 
-namespace conform {
+namespace tavro::conform {
 namespace {
 
 // Random inputs drawn when --random is not given; a few seconds under Wine.
@@ -123,13 +124,13 @@ std::string load(dll &d, caller &calls)
 	d.image_begin = reinterpret_cast<std::uintptr_t>(d.module);
 	d.image_end = d.image_begin + nt->OptionalHeader.SizeOfImage;
 	for (int i = 0; i < 1 + TAVRO_NSTATS; i++) {
-		d.fn[i] = reinterpret_cast<const void *>(GetProcAddress(d.module, tavro_export_names[i]));
+		d.fn[i] = reinterpret_cast<const void *>(GetProcAddress(d.module, export_names[i]));
 		if (!d.fn[i])
-			return format("%s does not export %s", d.path.c_str(), tavro_export_names[i]);
+			return format("%s does not export %s", d.path.c_str(), export_names[i]);
 		auto at = reinterpret_cast<std::uintptr_t>(d.fn[i]);
 		if (at < d.image_begin || at >= d.image_end)
 			return format("%s: %s is at 0x%08" PRIXPTR ", outside the module (0x%08" PRIXPTR "-0x%08" PRIXPTR ")",
-			              d.path.c_str(), tavro_export_names[i], at, d.image_begin, d.image_end);
+			              d.path.c_str(), export_names[i], at, d.image_begin, d.image_end);
 	}
 	// The module the loader gave must be the file named, not another
 	// tavro32.dll it already had or found elsewhere.
@@ -315,7 +316,7 @@ void compare_input(group &g, comparison &t, const std::string &input, const floa
 		bool reads_first = stat == TAVRO_MIN || stat == TAVRO_MAX;
 		if (reads_first && length == 0 && count <= tavro::TRIAL_LIMIT)
 			continue;
-		const char *name = tavro_stat_names[stat];
+		const char *name = stat_names[stat];
 		std::string what = input + ", " + name;
 		call_record r = call_stat_of(t, t.reference, stat, outcomes, length, count, what);
 		call_record c = call_stat_of(t, t.candidate, stat, outcomes, length, count, what);
@@ -326,7 +327,7 @@ void compare_input(group &g, comparison &t, const std::string &input, const floa
 // ---------------------------------------------------------------------------
 // The inputs.
 
-std::string case_input(const tavro_case &c)
+std::string case_input(const table_case &c)
 {
 	return format("case \"%s\" (count %d)", c.name, (int)c.count);
 }
@@ -335,10 +336,10 @@ bool compare_cases(comparison &t)
 {
 	group g(t.run, "case table, every statistic on each input", true);
 	std::vector<float> outcomes;
-	for (std::size_t i = 0; i < tavro_case_count; i++) {
-		const tavro_case &c = tavro_cases[i];
+	for (std::size_t i = 0; i < case_count; i++) {
+		const table_case &c = case_table[i];
 		outcomes.resize((std::size_t)c.length);
-		tavro_case_outcomes(&c, outcomes.data());
+		fill_outcomes(&c, outcomes.data());
 		if (!t.buffer.reserve(outcomes.size()))
 			return false;
 		compare_input(g, t, case_input(c), outcomes.data(), outcomes.size(), c.count);
@@ -498,58 +499,49 @@ exit_status against_main(int argc, char **argv)
 	std::optional<std::uint64_t> seed;
 	std::uint32_t random_inputs = DEFAULT_RANDOM;
 	std::optional<unsigned> timeout;
-	bool f32 = false, options = true;
-	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++) {
-		if (std::strcmp(argv[i], "--help") == 0) {
-			usage(stdout);
-			return PASSED;
-		} else if (std::strcmp(argv[i], "--version") == 0) {
-			print_version();
-			return PASSED;
-		}
+	bool f32 = false;
+	tavro::command_line cl(argc, argv);
+	// --help or --version anywhere among the options, whichever comes first.
+	const int help = cl.find("--help"), version = cl.find("--version");
+	if (help && (!version || help < version)) {
+		usage(stdout);
+		return PASSED;
+	} else if (version) {
+		print_version();
+		return PASSED;
 	}
-	for (int i = 1; i < argc; i++) {
-		std::string_view a = argv[i];
-		auto value = [&](std::string_view option) -> std::optional<std::string_view> {
-			if (a == option && i + 1 < argc)
-				return std::string_view(argv[++i]);
-			if (a.size() > option.size() && a.substr(0, option.size()) == option && a[option.size()] == '=')
-				return a.substr(option.size() + 1);
-			return std::nullopt;
-		};
-		if (options && a == "--against") {
-			if (!dlls.empty() || i + 2 >= argc)
+	while (cl.next()) {
+		if (cl.is("--against")) {
+			char **pair = dlls.empty() ? cl.take(2) : nullptr;
+			if (!pair)
 				return bad_usage("--against needs REFERENCE.dll and CANDIDATE.dll, once");
-			dlls = {argv[i + 1], argv[i + 2]};
-			i += 2;
-		} else if (options && a == "--f32") {
+			dlls = {pair[0], pair[1]};
+		} else if (cl.is("--f32")) {
 			f32 = true;
-		} else if (options && (a == "--seed" || a.starts_with("--seed="))) {
-			auto v = value("--seed");
+		} else if (cl.names("--seed")) {
+			auto v = cl.value("--seed");
 			std::uint64_t n;
 			if (!v || !parse_number(*v, n))
 				return bad_usage("--seed needs a number");
 			seed = n;
-		} else if (options && (a == "--random" || a.starts_with("--random="))) {
-			auto v = value("--random");
+		} else if (cl.names("--random")) {
+			auto v = cl.value("--random");
 			if (!v || !parse_number(*v, random_inputs))
 				return bad_usage("--random needs a number of inputs");
-		} else if (options && (a == "--prefixes" || a.starts_with("--prefixes="))) {
-			auto v = value("--prefixes");
+		} else if (cl.names("--prefixes")) {
+			auto v = cl.value("--prefixes");
 			if (!v || !parse_prefixes(*v, prefixes))
 				return bad_usage("--prefixes needs counts and ranges of counts, such as 1,10,100-200");
-		} else if (options && (a == "--timeout" || a.starts_with("--timeout="))) {
-			auto v = value("--timeout");
+		} else if (cl.names("--timeout")) {
+			auto v = cl.value("--timeout");
 			std::uint64_t seconds;
 			if (!v || !parse_number(*v, seconds) || seconds < 1 || seconds > 3600)
 				return bad_usage("--timeout needs a number of seconds from 1 to 3600");
 			timeout = static_cast<unsigned>(seconds);
-		} else if (options && a == "--") {
-			options = false;
-		} else if (options && a.size() > 1 && a[0] == '-') {
-			return bad_usage("unknown option " + std::string(a));
+		} else if (cl.option()) {
+			return bad_usage("unknown option " + std::string(cl.arg()));
 		} else {
-			files.emplace_back(a);
+			files.emplace_back(cl.arg());
 		}
 	}
 	if (dlls.size() != 2)
@@ -638,4 +630,4 @@ exit_status against_main(int argc, char **argv)
 	return t.run.finish();
 }
 
-} // namespace conform
+} // namespace tavro::conform

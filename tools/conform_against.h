@@ -6,7 +6,7 @@
 
 #include "conform_core.h"
 
-namespace conform {
+namespace tavro::conform {
 
 // The whole mode: argv as main received it, with "--against" among it.
 // PASSED when the two DLLs agree on every call, FAILED when they differ,
@@ -15,6 +15,6 @@ namespace conform {
 // NO_DISPLAY without a display.
 exit_status against_main(int argc, char **argv);
 
-} // namespace conform
+} // namespace tavro::conform
 
 #endif

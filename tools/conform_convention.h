@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "probe.h"
+#include "harness/probe.h"
 
-namespace conform {
+namespace tavro::conform {
 
 // The title of the group of calling-convention checks.
 extern const char *const convention_title;
@@ -30,6 +30,6 @@ uint32_t returned(const probe_result &r);
 // An address in hex, as wide as this build's pointers.
 std::string hex_address(uint64_t address);
 
-} // namespace conform
+} // namespace tavro::conform
 
 #endif

@@ -5,13 +5,14 @@
 #include <cstdio>
 
 #include "conform_convention.h"
-#include "dll_file.h"
-#include "fpenv.h"
-#include "pe.h"
+#include "harness/fpenv.h"
+#include "harness/import_patch.h"
+#include "hostlib/dll_file.h"
+#include "hostlib/pe.h"
+#include "hostlib/utf8_io.h"
 #include "tavro32_version.h"
-#include "utf8_io.h"
 
-namespace conform {
+namespace tavro::conform {
 
 std::string format(const char *fmt, ...)
 {
@@ -224,20 +225,18 @@ exit_status refuse_library(const char *path)
 		tavro::print(stderr, "tavro-conform: %s\n", problem.c_str());
 		return BAD_LIBRARY;
 	}
-	int bits = pe_file_bits(path);
-	if (bits == 0 || bits == dll_bits)
+	int bits;
+	const std::string what = other_kind_of_dll(path, bits);
+	if (what.empty())
 		return PASSED;
-	if (bits < 0) {
-		const std::string machine = pe_machine_name(pe_file_machine(path));
-		const std::string what = machine.starts_with("machine") ? "a DLL for " + machine + ", neither i386 nor x64"
-		                                                       : "an " + machine + " DLL, for " + machine + " hosts";
+	if (bits < 0)
 		tavro::print(stderr, "tavro-conform: %s is %s; this tavro-conform.exe checks %d-bit DLLs\n", path, what.c_str(),
 		             dll_bits);
-	} else
+	else
 		tavro::print(stderr,
-		             "tavro-conform: %s is a %d-bit DLL and this tavro-conform.exe checks %d-bit ones: "
+		             "tavro-conform: %s is %s and this tavro-conform.exe checks %d-bit ones: "
 		             "use the %d-bit tavro-conform.exe (tavro32-%s-win%d)\n",
-		             path, bits, dll_bits, bits, TAVRO32_VERSION, bits);
+		             path, what.c_str(), dll_bits, bits, TAVRO32_VERSION, bits);
 	return BAD_LIBRARY;
 }
 
@@ -246,4 +245,4 @@ void print_version()
 	tavro::print(stdout, "tavro-conform %s\nbuilt from commit %s\n", TAVRO32_VERSION, TAVRO32_COMMIT);
 }
 
-} // namespace conform
+} // namespace tavro::conform

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "box_watch.h"
-#include "probe.h"
-#include "run_case.h"
-#include "tavro_api.h"
+#include "harness/box_watch.h"
+#include "harness/probe.h"
+#include "harness/run_case.h"
+#include "hostlib/api.h"
 
-namespace conform {
+namespace tavro::conform {
 
 // The exit status of either mode (the usage texts say what each means).
 enum exit_status { PASSED = 0, FAILED = 1, BAD_USAGE = 2, BAD_LIBRARY = 3, NO_DISPLAY = 4 };
@@ -27,7 +27,7 @@ struct exports {
 	const void *maxnumtrials = nullptr;
 	const void *stat[TAVRO_NSTATS] = {};
 
-	// In the order of tavro_export_names, which is the ordinals'.
+	// In the order of export_names, which is the ordinals'.
 	const void *&operator[](int index) { return index == 0 ? maxnumtrials : stat[index - 1]; }
 };
 
@@ -167,7 +167,7 @@ private:
 std::string full_path(const char *path);
 
 // A DLL this process cannot load, in one line: one that is missing, a
-// folder, unreadable or no Windows image (host/dll_file.h), or one of the
+// folder, unreadable or no Windows image (hostlib/dll_file.h), or one of the
 // other architecture, with the tavro-conform.exe that checks it. Returns
 // PASSED when the file is ours to check.
 exit_status refuse_library(const char *path);
@@ -175,6 +175,6 @@ exit_status refuse_library(const char *path);
 // "tavro-conform VERSION\n" for --version.
 void print_version();
 
-} // namespace conform
+} // namespace tavro::conform
 
 #endif

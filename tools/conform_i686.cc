@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "conform_convention.h"
-#include "tavro_hex.h"
+#include "hostlib/hex.h"
 
-namespace conform {
+namespace tavro::conform {
 
 const char *const convention_title = "stdcall, registers and control settings";
 const char *const convention_name = "stdcall";
@@ -46,4 +46,4 @@ std::string hex_address(uint64_t address)
 	return hex32((uint32_t)address);
 }
 
-} // namespace conform
+} // namespace tavro::conform

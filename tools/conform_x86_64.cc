@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "conform_convention.h"
-#include "tavro_hex.h"
+#include "hostlib/hex.h"
 
-namespace conform {
+namespace tavro::conform {
 
 const char *const convention_title = "x64 calls, registers and control settings";
 const char *const convention_name = "x64";
@@ -55,4 +55,4 @@ std::string hex_address(uint64_t address)
 	return hex64(address);
 }
 
-} // namespace conform
+} // namespace tavro::conform

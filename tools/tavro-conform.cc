@@ -18,21 +18,25 @@
 #include <string>
 #include <vector>
 
-#include "box_watch.h"
-#include "fpenv.h"
-#include "cases.h"
 #include "conform_against.h"
 #include "conform_convention.h"
 #include "conform_core.h"
-#include "guarded.h"
-#include "pe.h"
-#include "probe.h"
-#include "run_case.h"
-#include "tavro_api.h"
-#include "tavro_hex.h"
+#include "harness/box_watch.h"
+#include "harness/cases.h"
+#include "harness/fpenv.h"
+#include "harness/guarded.h"
+#include "harness/probe.h"
+#include "harness/run_case.h"
+#include "hostlib/api.h"
+#include "hostlib/dll_rules.h"
+#include "hostlib/hex.h"
+#include "hostlib/options.h"
+#include "hostlib/pe.h"
+#include "hostlib/utf8_io.h"
 #include "tavro32_contract.h"
 #include "tavro32_version.h"
-#include "utf8_io.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -81,30 +85,26 @@ bool check_file_exports(session &t, const char *path, pe_exports &e)
 	bool readable = load_image_file(path, image, error) && read_exports(image.data(), e, error);
 	g.check(readable, std::string(path) + ": " + error);
 	if (readable) {
-		g.check(e.module_name == "tavro32.dll", "module name: expected \"tavro32.dll\", got \"" + e.module_name + "\"");
-		g.check(e.ordinal_base == 1, "ordinal base: " + expected_got(hex32(1), hex32(e.ordinal_base)));
-		g.check(e.function_count == 5, "functions in the address table: " + expected_got(hex32(5), hex32(e.function_count)));
-		for (uint32_t ordinal = 1; ordinal <= 1 + TAVRO_NSTATS; ordinal++) {
-			const char *name = tavro_export_names[ordinal - 1];
-			const pe_export *found = nullptr;
-			for (const pe_export &x : e.named)
-				if (x.name == name)
-					found = &x;
+		g.check(e.module_name == dll_rules::module_name,
+		        "module name: expected \"" + std::string(dll_rules::module_name) + "\", got \"" + e.module_name + "\"");
+		g.check(e.ordinal_base == dll_rules::ordinal_base,
+		        "ordinal base: " + expected_got(hex32(dll_rules::ordinal_base), hex32(e.ordinal_base)));
+		g.check(e.function_count == dll_rules::export_count,
+		        "functions in the address table: " + expected_got(hex32(dll_rules::export_count), hex32(e.function_count)));
+		for (uint32_t i = 0; i < dll_rules::export_count; i++) {
+			const char *name = export_names[i];
+			const uint32_t ordinal = dll_rules::ordinal_base + i;
+			const pe_export *found = dll_rules::find_export(e, name);
 			if (!g.check(found != nullptr, std::string(name) + ": not in the name table"))
 				continue;
 			g.check(found->ordinal == ordinal && found->rva != 0,
 			        std::string(name) + ": ordinal " + expected_got(hex32(ordinal), hex32(found->ordinal)) +
 			                (found->rva ? "" : ", and no address"));
 		}
-		for (const pe_export &x : e.named) {
-			bool ours = false;
-			for (const char *name : tavro_export_names)
-				ours = ours || x.name == name;
-			g.check(ours, "an export that should not be there: \"" + x.name + "\", ordinal " + std::to_string(x.ordinal));
-		}
-		bool sorted = true;
-		for (size_t i = 1; i < e.named.size(); i++)
-			sorted = sorted && std::strcmp(e.named[i - 1].name.c_str(), e.named[i].name.c_str()) < 0;
+		for (const pe_export &x : e.named)
+			g.check(dll_rules::is_export_name(x.name),
+			        "an export that should not be there: \"" + x.name + "\", ordinal " + std::to_string(x.ordinal));
+		const bool sorted = dll_rules::name_table_sorted(e);
 		std::string order;
 		for (const pe_export &x : e.named)
 			order += (order.empty() ? "" : " ") + x.name;
@@ -122,7 +122,7 @@ bool check_lookup(session &t, const char *path, const pe_exports *file, HMODULE 
 	bool loaded = g.check(module != nullptr, format("LoadLibraryW(\"%s\") failed with Windows error %lu", path, GetLastError()));
 	bool all = loaded;
 	for (int i = 0; loaded && i < 1 + TAVRO_NSTATS; i++) {
-		const char *name = tavro_export_names[i];
+		const char *name = export_names[i];
 		uint32_t ordinal = (uint32_t)i + 1;
 		void *by_name = (void *)GetProcAddress(module, name);
 		void *by_ordinal = (void *)GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
@@ -162,7 +162,7 @@ void check_calling_convention(session &t, const conform::exports &fn)
 	const float outcomes[3] = {1.0f, 2.0f, 4.0f};
 	for (int32_t count : {3, -1, 5001}) {
 		for (int s = 0; s < TAVRO_NSTATS; s++) {
-			std::string what = format("%s with count %d", tavro_stat_names[s], (int)count);
+			std::string what = format("%s with count %d", stat_names[s], (int)count);
 			call_record c = t.calls.call_stat(fn.stat[s], outcomes, count, what);
 			check_contract(g, c.probe, what);
 		}
@@ -170,7 +170,7 @@ void check_calling_convention(session &t, const conform::exports &fn)
 	// A host that rounds toward zero, with 24-bit x87 precision: the settings
 	// are the host's, and they are left as they were.
 	for (int s = 0; s < TAVRO_NSTATS; s++) {
-		std::string what = std::string(tavro_stat_names[s]) + " under a host's own rounding mode";
+		std::string what = std::string(stat_names[s]) + " under a host's own rounding mode";
 		call_record c;
 		fp_as_host_rounding_toward_zero([&] { c = t.calls.call_stat(fn.stat[s], outcomes, 3, what); });
 		check_contract(g, c.probe, what);
@@ -195,16 +195,16 @@ std::string box_problem(const call_record &c, int expected)
 	return "";
 }
 
-std::string case_label(const tavro_case &c)
+std::string case_label(const table_case &c)
 {
-	return format("case \"%s\" (%s, count %d)", c.name, tavro_stat_name(c.stat), (int)c.count);
+	return format("case \"%s\" (%s, count %d)", c.name, stat_name(c.stat), (int)c.count);
 }
 
 void check_cases(session &t, const conform::exports &fn, std::vector<call_record> &calls)
 {
 	group g(t.run, "case table, arrays ending at a guard page");
-	for (size_t i = 0; i < tavro_case_count; i++) {
-		const tavro_case &c = tavro_cases[i];
+	for (size_t i = 0; i < case_count; i++) {
+		const table_case &c = case_table[i];
 		std::string label = case_label(c);
 		guarded_array mem((size_t)c.length);
 		if (!mem.ok()) {
@@ -212,7 +212,7 @@ void check_cases(session &t, const conform::exports &fn, std::vector<call_record
 			calls.emplace_back();
 			continue;
 		}
-		tavro_case_outcomes(&c, mem.data());
+		fill_outcomes(&c, mem.data());
 		calls.push_back(t.calls.call_stat(fn.stat[c.stat], mem.data(), c.count, label));
 		const call_record &r = calls.back();
 		std::string bits = expected_got(hex64(c.expect), hex64(r.result()));
@@ -232,8 +232,8 @@ void check_cases(session &t, const conform::exports &fn, std::vector<call_record
 void check_boxes(session &t, const std::vector<call_record> &calls)
 {
 	group g(t.run, "error boxes: counted, read and dismissed");
-	for (size_t i = 0; i < tavro_case_count && i < calls.size(); i++) {
-		const tavro_case &c = tavro_cases[i];
+	for (size_t i = 0; i < case_count && i < calls.size(); i++) {
+		const table_case &c = case_table[i];
 		const call_record &r = calls[i];
 		if (r.probe.fault_code)
 			continue; // reported with the case
@@ -254,7 +254,7 @@ void check_over_limit(session &t, const conform::exports &fn)
 		for (int32_t count : {5001, 5002, 65536, INT32_MAX}) {
 			for (int unreadable_outcomes = 0; unreadable_outcomes <= (unreadable ? 1 : 0); unreadable_outcomes++) {
 				const float *outcomes = unreadable_outcomes ? unreadable : nullptr;
-				std::string label = format("%s, count %d, %s outcomes", tavro_stat_names[s], (int)count,
+				std::string label = format("%s, count %d, %s outcomes", stat_names[s], (int)count,
 				                           outcomes ? "unreadable (PAGE_NOACCESS)" : "NULL");
 				call_record r = t.calls.call_stat(fn.stat[s], outcomes, count, label);
 				std::string bits = expected_got(hex64(tavro::OVERLIMIT_BITS), hex64(r.result()));
@@ -306,7 +306,7 @@ conform::exit_status refuse_foreign_dll(const char *path)
 		return conform::PASSED;
 	if (read_exports(image.data(), e, error)) {
 		for (const pe_export &x : e.named)
-			for (const char *name : tavro_export_names)
+			for (const char *name : export_names)
 				if (x.name == name)
 					return conform::PASSED;
 	} else if (error != "no export directory") {
@@ -325,36 +325,35 @@ int main_utf8(int argc, char **argv)
 	fp_windows_default();
 
 	// -h is --help, in either mode.
-	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++)
-		if (std::strcmp(argv[i], "-h") == 0)
-			argv[i] = const_cast<char *>("--help");
-	for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++)
-		if (std::strcmp(argv[i], "--against") == 0)
-			return conform::against_main(argc, argv);
+	for (int i; (i = command_line(argc, argv).find("-h")) != 0;)
+		argv[i] = const_cast<char *>("--help");
+	if (command_line(argc, argv).find("--against"))
+		return conform::against_main(argc, argv);
+	// One DLL, or --help or --version alone; "--" is no end of options here.
 	const char *path = nullptr;
 	std::string beside, full;
-	for (int i = 1; i < argc; i++) {
-		const bool alone = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0;
+	for (command_line cl(argc, argv); cl.next(false);) {
+		const bool alone = cl.arg() == "--help" || cl.arg() == "--version";
 		if (alone && argc > 2) {
 			tavro::print(stderr, "tavro-conform: %s takes nothing else, not \"%s\" (see tavro-conform --help)\n",
-			             argv[i], argv[i == 1 ? 2 : 1]);
+			             cl.c_arg(), argv[cl.index() == 1 ? 2 : 1]);
 			return conform::BAD_USAGE;
-		} else if (std::strcmp(argv[i], "--help") == 0) {
+		} else if (cl.arg() == "--help") {
 			usage(stdout);
 			return conform::PASSED;
-		} else if (std::strcmp(argv[i], "--version") == 0) {
+		} else if (cl.arg() == "--version") {
 			conform::print_version();
 			return conform::PASSED;
-		} else if (!path && argv[i][0] != '-') {
-			path = argv[i];
+		} else if (!path && !cl.arg().starts_with('-')) {
+			path = cl.c_arg();
 		} else {
 			tavro::print(stderr, "tavro-conform: %s %s (see tavro-conform --help)\n",
-			             argv[i][0] == '-' ? "unknown option" : "checks one DLL at a time, not also", argv[i]);
+			             cl.arg().starts_with('-') ? "unknown option" : "checks one DLL at a time, not also", cl.c_arg());
 			return conform::BAD_USAGE;
 		}
 	}
 	if (!path) {
-		std::optional<std::string> dir = tavro_exe_dir();
+		std::optional<std::string> dir = exe_dir();
 		if (!dir) {
 			tavro::print(stderr, "tavro-conform: cannot find my own folder\n");
 			return conform::BAD_USAGE;

@@ -25,18 +25,21 @@
 #include <unistd.h>
 #endif
 
-#include "box_watch.h"
-#include "fpenv.h"
+#include "harness/box_watch.h"
+#include "harness/fpenv.h"
 #include "tavro32_contract.h"
 #ifdef _WIN32
-#include "dll_file.h"
-#include "pe.h"
+#include "hostlib/dll_file.h"
+#include "hostlib/pe.h"
 #endif
+#include "hostlib/api.h"
+#include "hostlib/format.h"
+#include "hostlib/options.h"
+#include "hostlib/read_file.h"
+#include "hostlib/utf8_io.h"
 #include "tavro32_version.h"
-#include "tavro_api.h"
-#include "tavro_format.h"
-#include "read_file.h"
-#include "utf8_io.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -148,13 +151,13 @@ struct result {
 
 // What each statistic gives for the outcomes, with `count` as its count
 // (the outcomes hold at least one element, which MIN and MAX always read).
-std::array<result, TAVRO_NSTATS> call_stats(const tavro_api &api, std::span<const float> outcomes, std::int32_t count)
+std::array<result, TAVRO_NSTATS> call_stats(const library_api &api, std::span<const float> outcomes, std::int32_t count)
 {
 	std::array<result, TAVRO_NSTATS> results;
 	for (int s = 0; s < TAVRO_NSTATS; s++) {
 		double value;
 		api.stat[s](&value, outcomes.data(), &count);
-		results[s] = {tavro_stat_names[s], std::bit_cast<std::uint64_t>(value)};
+		results[s] = {stat_names[s], std::bit_cast<std::uint64_t>(value)};
 	}
 	return results;
 }
@@ -189,7 +192,7 @@ void give_up_terminal()
 
 // call_stats with every error box the calls raise dismissed at once, and
 // told on standard error.
-std::array<result, TAVRO_NSTATS> call_stats_dismissing(const tavro_api &api, std::span<const float> outcomes,
+std::array<result, TAVRO_NSTATS> call_stats_dismissing(const library_api &api, std::span<const float> outcomes,
                                                       std::int32_t count)
 {
 #ifndef _WIN32
@@ -246,9 +249,9 @@ void print_json(std::int32_t count, std::int32_t limit, std::span<const result> 
 }
 
 // The library tavro-summary loads when told none, as the help shows it.
-std::string default_library()
+std::string default_library_path()
 {
-	return tavro_default_library().value_or("");
+	return tavro::default_library().value_or("");
 }
 
 // --library NAME: a name of an existing file means that file. The loaders
@@ -268,21 +271,6 @@ std::string library_file(const char *name)
 		return std::string("./") + name;
 #endif
 	return name;
-}
-
-// An option's value: the next argument (OPTION VALUE) or what follows its
-// '=' (OPTION=VALUE); nothing when there is none.
-const char *option_value(int argc, char **argv, int &i, std::string_view option)
-{
-	const std::string_view a = argv[i];
-	if (a == option)
-		return i + 1 < argc && *argv[i + 1] ? argv[++i] : nullptr;
-	return a.size() > option.size() + 1 ? argv[i] + option.size() + 1 : nullptr;
-}
-
-bool is_option(std::string_view a, std::string_view option)
-{
-	return a == option || (a.starts_with(option) && a.size() > option.size() && a[option.size()] == '=');
 }
 
 // --column N (from 1) or NAME; --delimiter , ; \t or a tab.
@@ -325,83 +313,72 @@ std::string library_refusal(const std::string &library)
 	std::string problem = dll_file_problem(path);
 	if (!problem.empty())
 		return problem;
-	const int bits = pe_file_bits(path.c_str());
-	const int own_bits = static_cast<int>(sizeof(void *) * 8);
-	if (bits == own_bits)
+	int bits;
+	const std::string what = other_kind_of_dll(path, bits);
+	if (what.empty())
 		return "";
-	if (bits < 0) {
-		const std::string machine = pe_machine_name(pe_file_machine(path.c_str()));
-		return library + " is " + (machine.starts_with("machine") ? "a DLL for " + machine + ", neither i386 nor x64"
-		                                                        : "an " + machine + " DLL, for " + machine + " hosts") +
-		       "; this tavro-summary.exe is " + std::to_string(own_bits) + "-bit: use the one in tavro32-" TAVRO32_VERSION
-		       "-win" + std::to_string(own_bits);
-	}
-	return library + " is a " + std::to_string(bits) + "-bit DLL; this tavro-summary.exe is " + std::to_string(own_bits) +
-	       "-bit: use the one in tavro32-" TAVRO32_VERSION "-win" + std::to_string(bits);
+	const int own_bits = static_cast<int>(sizeof(void *) * 8);
+	return library + " is " + what + "; this tavro-summary.exe is " + std::to_string(own_bits) +
+	       "-bit: use the one in tavro32-" TAVRO32_VERSION "-win" + std::to_string(bits < 0 ? own_bits : bits);
 }
 #endif
 
 int summarise(int argc, char **argv)
 {
 	std::string library;
-	bool json = false, f32 = false, dismiss_box = false, options = true;
+	bool json = false, f32 = false, dismiss_box = false;
 	tavro::text_layout layout;
 	bool layout_given = false;
 	std::vector<const char *> files;
-	for (int i = 1; i < argc; i++) {
-		std::string_view a = argv[i];
-		if (options && a == "-h")
-			a = "--help";
-		if (options && (a == "--help" || a == "--version") && argc > 2) {
+	for (tavro::command_line cl(argc, argv); cl.next();) {
+		const bool help = cl.is("--help") || cl.is("-h");
+		if ((help || cl.is("--version")) && argc > 2) {
 			tavro::print(stderr, "tavro-summary: %s takes nothing else, not \"%s\" (see tavro-summary --help)\n",
-			             argv[i], argv[i == 1 ? 2 : 1]);
+			             cl.c_arg(), argv[cl.index() == 1 ? 2 : 1]);
 			return BAD_INPUT;
-		} else if (options && a == "--help") {
-			const std::string fallback = default_library();
+		} else if (help) {
+			const std::string fallback = default_library_path();
 			usage(stdout, fallback.empty() ? "(its own folder cannot be found)" : fallback.c_str());
 			return 0;
-		} else if (options && a == "--version") {
+		} else if (cl.is("--version")) {
 			tavro::print(stdout, "tavro-summary %s\nbuilt from commit %s\n", TAVRO32_VERSION, TAVRO32_COMMIT);
 			return 0;
-		} else if (options && a == "--dismiss-box") {
+		} else if (cl.is("--dismiss-box")) {
 			dismiss_box = true;
-		} else if (options && a == "--json") {
+		} else if (cl.is("--json")) {
 			json = true;
-		} else if (options && a == "--f32") {
+		} else if (cl.is("--f32")) {
 			f32 = true;
-		} else if (options && a == "--header") {
+		} else if (cl.is("--header")) {
 			layout.header = layout_given = true;
-		} else if (options && a == "--decimal-comma") {
+		} else if (cl.is("--decimal-comma")) {
 			layout.decimal_comma = layout_given = true;
-		} else if (options && is_option(a, "--column")) {
-			const char *value = option_value(argc, argv, i, "--column");
-			if (!value || !set_column(value, layout)) {
+		} else if (cl.names("--column")) {
+			const auto value = cl.value("--column", false);
+			if (!value || !set_column(value->data(), layout)) {
 				tavro::print(stderr, "tavro-summary: --column needs a column's number, from 1, or its name\n");
 				return BAD_INPUT;
 			}
 			layout_given = true;
-		} else if (options && is_option(a, "--delimiter")) {
-			const char *value = option_value(argc, argv, i, "--delimiter");
-			if (!value || !set_delimiter(value, layout)) {
+		} else if (cl.names("--delimiter")) {
+			const auto value = cl.value("--delimiter", false);
+			if (!value || !set_delimiter(*value, layout)) {
 				tavro::print(stderr, "tavro-summary: --delimiter takes , or ; or \\t (a tab)\n");
 				return BAD_INPUT;
 			}
 			layout_given = true;
-		} else if (options && a == "--library") {
-			if (i + 1 == argc || !*argv[i + 1]) {
+		} else if (cl.names("--library") && cl.arg() != "--library=") {
+			const auto value = cl.value("--library", false);
+			if (!value) {
 				tavro::print(stderr, "tavro-summary: --library needs a PATH\n");
 				return BAD_INPUT;
 			}
-			library = library_file(argv[++i]);
-		} else if (options && a.starts_with("--library=") && a.size() > 10) {
-			library = library_file(argv[i] + 10);
-		} else if (options && a == "--") {
-			options = false;
-		} else if (options && a.size() > 1 && a[0] == '-') {
-			tavro::print(stderr, "tavro-summary: unknown option %s (see tavro-summary --help)\n", argv[i]);
+			library = library_file(value->data());
+		} else if (cl.option()) {
+			tavro::print(stderr, "tavro-summary: unknown option %s (see tavro-summary --help)\n", cl.c_arg());
 			return BAD_INPUT;
 		} else {
-			files.push_back(argv[i]);
+			files.push_back(cl.c_arg());
 		}
 	}
 	if (files.empty())
@@ -433,7 +410,7 @@ int summarise(int argc, char **argv)
 		outcomes.push_back(0.0f);
 
 	if (library.empty()) {
-		library = default_library();
+		library = default_library_path();
 		if (library.empty()) {
 			tavro::print(stderr, "tavro-summary: cannot find the folder tavro-summary is in, to load %s from\n",
 			             TAVRO_LIBRARY_NAME);
@@ -448,8 +425,8 @@ int summarise(int argc, char **argv)
 		return BAD_LIBRARY;
 	}
 #endif
-	tavro_api api;
-	if (std::string error = tavro_api_open(library, api); !error.empty()) {
+	library_api api;
+	if (std::string error = open_library(library, api); !error.empty()) {
 		tavro::print(stderr, "tavro-summary: %s\n", error.c_str());
 		return BAD_LIBRARY;
 	}
@@ -462,7 +439,7 @@ int summarise(int argc, char **argv)
 		             static_cast<int>(count), static_cast<int>(limit));
 	const std::array<result, TAVRO_NSTATS> results =
 		dismiss_box ? call_stats_dismissing(api, outcomes, count) : call_stats(api, outcomes, count);
-	tavro_api_close(api);
+	close_library(api);
 
 	if (json)
 		print_json(count, limit, results);

@@ -25,9 +25,11 @@
 #include <cstring>
 #include <vector>
 
-#include "fpenv.h"
-#include "seeded.h"
+#include "harness/fpenv.h"
+#include "harness/seeded.h"
 #include "tavro32.h"
+
+using namespace tavro;
 
 namespace {
 

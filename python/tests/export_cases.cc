@@ -10,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "cases.h"
+#include "harness/cases.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -54,18 +56,18 @@ void print_runs(const std::vector<float> &outcomes)
 int main()
 {
 	std::printf("{\"cases\": [\n");
-	for (size_t k = 0; k < tavro_case_count; ++k) {
-		const tavro_case &c = tavro_cases[k];
+	for (size_t k = 0; k < case_count; ++k) {
+		const table_case &c = case_table[k];
 		std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 0));
-		tavro_case_outcomes(&c, outcomes.data());
+		fill_outcomes(&c, outcomes.data());
 		std::printf("  {\"name\": ");
 		print_string(c.name);
 		std::printf(", \"stat\": ");
-		print_string(tavro_stat_name(c.stat));
+		print_string(stat_name(c.stat));
 		std::printf(", \"count\": %" PRId32 ", \"outcomes\": ", c.count);
 		print_runs(outcomes);
 		std::printf(", \"expect\": \"0x%016" PRIX64 "\", \"boxes\": %d}%s\n",
-			c.expect, c.boxes, k + 1 < tavro_case_count ? "," : "");
+			c.expect, c.boxes, k + 1 < case_count ? "," : "");
 	}
 	std::printf("]}\n");
 	return std::fflush(stdout) == 0 ? 0 : 1;

@@ -12,12 +12,14 @@
 #include <windows.h>
 #endif
 
-#include "box_watch.h"
-#include "cases.h"
-#include "guarded.h"
+#include "harness/box_watch.h"
+#include "harness/cases.h"
+#include "harness/guarded.h"
+#include "harness/run_case.h"
 #include "model.h"
-#include "run_case.h"
 #include "test_api.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -25,7 +27,7 @@ class CaseTable : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(CaseTable, LeavesTheExpectedBitsAndBoxes)
 {
-	const tavro_case &c = tavro_cases[GetParam()];
+	const table_case &c = case_table[GetParam()];
 	std::vector<seen_box> boxes;
 	// The result sits between two canaries: nothing but its 8 bytes is written.
 	uint64_t slots[3] = {TAVRO_UNWRITTEN, TAVRO_UNWRITTEN, TAVRO_UNWRITTEN};
@@ -34,13 +36,13 @@ TEST_P(CaseTable, LeavesTheExpectedBitsAndBoxes)
 	{
 		guarded_array outcomes(static_cast<size_t>(c.length));
 		ASSERT_TRUE(outcomes.ok());
-		tavro_case_outcomes(&c, outcomes.data());
+		fill_outcomes(&c, outcomes.data());
 		box_watch watch;
 		test_api().stat[c.stat](result, outcomes.data(), &count);
 		boxes = watch.finish();
 	}
 
-	EXPECT_EQ(hex64(slots[1]), hex64(c.expect)) << tavro_stat_name(c.stat) << ": " << c.name;
+	EXPECT_EQ(hex64(slots[1]), hex64(c.expect)) << stat_name(c.stat) << ": " << c.name;
 	EXPECT_EQ(slots[0], TAVRO_UNWRITTEN);
 	EXPECT_EQ(slots[2], TAVRO_UNWRITTEN);
 	EXPECT_EQ(count, c.count);
@@ -53,14 +55,14 @@ TEST_P(CaseTable, LeavesTheExpectedBitsAndBoxes)
 
 std::string case_test_name(const ::testing::TestParamInfo<size_t> &info)
 {
-	const tavro_case &c = tavro_cases[info.param];
-	std::string name = std::to_string(info.param) + "_" + tavro_stat_name(c.stat) + "_";
+	const table_case &c = case_table[info.param];
+	std::string name = std::to_string(info.param) + "_" + stat_name(c.stat) + "_";
 	for (const char *p = c.name; *p; p++)
 		name += std::isalnum((unsigned char)*p) ? *p : '_';
 	return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, CaseTable, ::testing::Range<size_t>(0, tavro_case_count), case_test_name);
+INSTANTIATE_TEST_SUITE_P(All, CaseTable, ::testing::Range<size_t>(0, case_count), case_test_name);
 
 // The fixture the table relies on: the byte after a guarded array faults.
 TEST(GuardedArray, TheElementPastTheEndIsUnreadable)
@@ -109,7 +111,7 @@ TEST_P(OverLimit, NeverReadsTheOutcomes)
 
 INSTANTIATE_TEST_SUITE_P(EachStatistic, OverLimit, ::testing::Range(0, TAVRO_NSTATS),
                          [](const ::testing::TestParamInfo<int> &info) {
-	                         return std::string(tavro_stat_names[info.param]);
+	                         return std::string(stat_names[info.param]);
                          });
 
 // A count of exactly 5000 is computed: the whole array, up to its last

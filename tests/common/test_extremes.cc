@@ -28,12 +28,14 @@
 
 #include <gtest/gtest.h>
 
-#include "fpenv.h"
-#include "guarded.h"
-#include "seeded.h"
+#include "harness/fpenv.h"
+#include "harness/guarded.h"
+#include "harness/seeded.h"
 #include "test_api.h"
 
 #include "../../src/stats/extremes.h"
+
+using namespace tavro;
 
 namespace {
 

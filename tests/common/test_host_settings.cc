@@ -12,14 +12,16 @@
 
 #include <gtest/gtest.h>
 
-#include "box_watch.h"
-#include "cases.h"
-#include "fpenv.h"
+#include "harness/box_watch.h"
+#include "harness/cases.h"
+#include "harness/fpenv.h"
+#include "harness/run_case.h"
+#include "harness/seeded.h"
 #include "model.h"
-#include "seeded.h"
-#include "run_case.h"
 #include "test_api.h"
 #include "widen_cases.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -70,12 +72,12 @@ TEST(HostSettings, DenormalsAreZeroLeaveTheCaseTableAsItIs)
 {
 	const uint32_t daz = (fp_mxcsr() & ~MXCSR_ROUND) | MXCSR_DAZ | MXCSR_FTZ;
 	const uint16_t x87 = fp_x87();
-	for (size_t i = 0; i < tavro_case_count; i++) {
-		const tavro_case &c = tavro_cases[i];
+	for (size_t i = 0; i < case_count; i++) {
+		const table_case &c = case_table[i];
 		if (c.stat == TAVRO_AVERAGE)
 			continue;
 		std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 1));
-		tavro_case_outcomes(&c, outcomes.data());
+		fill_outcomes(&c, outcomes.data());
 		settings_call r = call_with(daz, x87, c.stat, outcomes.data(), c.count);
 		EXPECT_EQ(hex64(r.bits), hex64(c.expect)) << c.name;
 		EXPECT_EQ(r.boxes, c.boxes) << c.name;
@@ -125,10 +127,10 @@ std::string settings_text(uint32_t mxcsr, uint16_t x87)
 void expect_the_defaults_under(uint32_t mxcsr, uint16_t x87)
 {
 	const std::string settings = settings_text(mxcsr, x87);
-	for (size_t i = 0; i < tavro_case_count; i++) {
-		const tavro_case &c = tavro_cases[i];
+	for (size_t i = 0; i < case_count; i++) {
+		const table_case &c = case_table[i];
 		std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 1));
-		tavro_case_outcomes(&c, outcomes.data());
+		fill_outcomes(&c, outcomes.data());
 		settings_call r = call_with(mxcsr, x87, c.stat, outcomes.data(), c.count);
 		EXPECT_EQ(hex64(r.bits), hex64(c.expect)) << c.name << settings;
 		EXPECT_EQ(r.boxes, c.boxes) << c.name << settings;
@@ -141,7 +143,7 @@ void expect_the_defaults_under(uint32_t mxcsr, uint16_t x87)
 		for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
 			settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
 			EXPECT_EQ(hex64(r.bits), hex64(model_stat(stat, patterns.data(), n).bits))
-				<< tavro_stat_names[stat] << " of " << n << " outcomes" << settings;
+				<< stat_names[stat] << " of " << n << " outcomes" << settings;
 		}
 	}
 }
@@ -165,9 +167,9 @@ void expect_the_rounding_followed(uint32_t mxcsr, uint16_t x87, uint32_t round, 
 			const model_result m = model_stat(stat, patterns.data(), n);
 			fp_set_mxcsr(model_mxcsr);
 			const uint64_t nearest = model_stat(stat, patterns.data(), n).bits;
-			EXPECT_EQ(hex64(r.bits), hex64(m.bits)) << tavro_stat_names[stat] << " of " << n << " outcomes" << settings;
-			EXPECT_EQ(r.boxes, m.boxes) << tavro_stat_names[stat] << " of " << n << " outcomes" << settings;
-			EXPECT_TRUE(r.unchanged) << tavro_stat_names[stat] << " of " << n << " outcomes" << settings;
+			EXPECT_EQ(hex64(r.bits), hex64(m.bits)) << stat_names[stat] << " of " << n << " outcomes" << settings;
+			EXPECT_EQ(r.boxes, m.boxes) << stat_names[stat] << " of " << n << " outcomes" << settings;
+			EXPECT_TRUE(r.unchanged) << stat_names[stat] << " of " << n << " outcomes" << settings;
 			differ += m.bits != nearest;
 		}
 	}
@@ -232,7 +234,7 @@ TEST(HostSettings, X87PrecisionLeavesTheX87DllsAverageMinAndMaxAsTheDefaults)
 			for (int stat : {TAVRO_AVERAGE, TAVRO_MIN, TAVRO_MAX}) {
 				settings_call r = call_with(mxcsr, x87, stat, outcomes.data(), n);
 				EXPECT_EQ(hex64(r.bits), hex64(model_stat(stat, patterns.data(), n).bits))
-					<< tavro_stat_names[stat] << " of " << n << " outcomes, x87 control word " << std::hex << x87;
+					<< stat_names[stat] << " of " << n << " outcomes, x87 control word " << std::hex << x87;
 				EXPECT_TRUE(r.unchanged);
 			}
 		}

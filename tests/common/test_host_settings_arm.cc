@@ -12,13 +12,15 @@
 
 #include <gtest/gtest.h>
 
-#include "box_watch.h"
-#include "cases.h"
-#include "fpenv.h"
+#include "harness/box_watch.h"
+#include "harness/cases.h"
+#include "harness/fpenv.h"
+#include "harness/run_case.h"
 #include "model.h"
-#include "run_case.h"
 #include "test_api.h"
 #include "widen_cases.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -71,12 +73,12 @@ std::vector<float> floats(const std::vector<uint32_t> &patterns)
 // Every case of the table, or all but AVERAGE's, under these settings.
 void expect_the_table_under(uint32_t fpcr, bool with_average)
 {
-	for (size_t i = 0; i < tavro_case_count; i++) {
-		const tavro_case &c = tavro_cases[i];
+	for (size_t i = 0; i < case_count; i++) {
+		const table_case &c = case_table[i];
 		if (c.stat == TAVRO_AVERAGE && !with_average)
 			continue;
 		std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 1));
-		tavro_case_outcomes(&c, outcomes.data());
+		fill_outcomes(&c, outcomes.data());
 		settings_call r = call_with(fpcr, c.stat, outcomes.data(), c.count);
 		EXPECT_EQ(hex64(r.bits), hex64(c.expect)) << c.name << settings_text(fpcr);
 		EXPECT_EQ(r.boxes, c.boxes) << c.name << settings_text(fpcr);
@@ -158,7 +160,7 @@ TEST(HostSettings, EachRoundingModeIsFollowed)
 				const model_result m = model_stat(stat, patterns.data(), n);
 				fp_write_arm_control(saved);
 				const uint64_t nearest = model_stat(stat, patterns.data(), n).bits;
-				const std::string what = std::string(tavro_export_names[1 + stat]) + " of " + std::to_string(n) +
+				const std::string what = std::string(export_names[1 + stat]) + " of " + std::to_string(n) +
 				                         " outcomes" + settings_text(fpcr);
 				EXPECT_EQ(hex64(r.bits), hex64(m.bits)) << what;
 				EXPECT_EQ(r.boxes, m.boxes) << what;

@@ -7,13 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "box_watch.h"
-#include "cases.h"
-#include "fpenv.h"
-#include "guarded.h"
+#include "harness/box_watch.h"
+#include "harness/cases.h"
+#include "harness/fpenv.h"
+#include "harness/guarded.h"
+#include "harness/run_case.h"
 #include "model.h"
-#include "run_case.h"
 #include "test_api.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -60,15 +62,15 @@ TEST_P(RoundingMode, CaseTableFollowsTheModel)
 {
 	fp_round mode = GetParam();
 	int differ_from_table = 0;
-	for (size_t i = 0; i < tavro_case_count; i++) {
-		const tavro_case &c = tavro_cases[i];
+	for (size_t i = 0; i < case_count; i++) {
+		const table_case &c = case_table[i];
 		guarded_array outcomes(static_cast<size_t>(c.length));
 		ASSERT_TRUE(outcomes.ok());
-		tavro_case_outcomes(&c, outcomes.data());
+		fill_outcomes(&c, outcomes.data());
 		std::vector<uint32_t> patterns((size_t)(c.length > 0 ? c.length : 1));
 		std::memcpy(patterns.data(), outcomes.data(), (size_t)c.length * sizeof(float));
 		mode_call m = call_under(mode, c.stat, outcomes.data(), patterns.data(), c.count);
-		expect_as_model(m, mode, std::string(tavro_stat_name(c.stat)) + ": " + c.name);
+		expect_as_model(m, mode, std::string(stat_name(c.stat)) + ": " + c.name);
 		if (mode == FP_NEAREST) {
 			EXPECT_EQ(hex64(m.bits), hex64(c.expect)) << c.name;
 			EXPECT_EQ(m.boxes, c.boxes) << c.name;
@@ -100,7 +102,7 @@ TEST_P(RoundingMode, RandomOutcomesFollowTheModel)
 		std::memcpy(outcomes.data(), patterns.data(), (size_t)n * sizeof(float));
 		for (int stat = 0; stat < TAVRO_NSTATS; stat++) {
 			mode_call m = call_under(mode, stat, outcomes.data(), patterns.data(), n);
-			expect_as_model(m, mode, std::string(tavro_stat_names[stat]) + " of " + std::to_string(n) + " random outcomes");
+			expect_as_model(m, mode, std::string(stat_names[stat]) + " of " + std::to_string(n) + " random outcomes");
 		}
 	}
 }

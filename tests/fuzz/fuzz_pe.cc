@@ -1,5 +1,5 @@
 /*
- * libFuzzer target for the PE reader (host/pe.h), which reads the files
+ * libFuzzer target for the PE reader (hostlib/pe.h), which reads the files
  * users hand the tools (tavro-conform, tavro-summary --library, check-dll):
  * any bytes, as a file, must never crash it or make it read outside what it
  * was given (AddressSanitizer watches), and every refusal must be one line
@@ -15,7 +15,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "pe.h"
+#include "hostlib/pe.h"
+
+using namespace tavro;
 
 namespace {
 

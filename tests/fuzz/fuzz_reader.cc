@@ -1,5 +1,5 @@
 /*
- * libFuzzer target for the reader tavro-summary uses (host/): any
+ * libFuzzer target for the reader tavro-summary uses (hostlib/reader.h): any
  * bytes, read as text and as binary32, must never crash or read outside the
  * input (AddressSanitizer watches; the input sits in a buffer of exactly its
  * size), and must read exactly as the reference reading below does: the same
@@ -37,8 +37,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tavro_reader.h"
-#include "tavro_hex.h"
+#include "hostlib/hex.h"
+#include "hostlib/reader.h"
+
+using namespace tavro;
 
 namespace {
 

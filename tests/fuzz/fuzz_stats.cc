@@ -34,9 +34,11 @@
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 
-#include "fpenv.h"
+#include "harness/fpenv.h"
 #include "model.h"
 #include "tavro32.h"
+
+using namespace tavro;
 
 namespace {
 

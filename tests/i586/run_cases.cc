@@ -9,10 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "cases.h"
-#include "fpenv.h"
+#include "harness/cases.h"
+#include "harness/fpenv.h"
 #include "mathreport.h"
 #include "tavro32.h"
+
+using namespace tavro;
 
 namespace tavro {
 
@@ -48,7 +50,7 @@ void check(const char *name, int stat, const float *outcomes, std::int32_t count
 	    (boxes && tavro::last_message != "sqrt: DOMAIN error")) {
 		std::printf("FAIL %s (%s): expected 0x%016" PRIX64 " with %d boxes, got 0x%016" PRIX64
 		            " with %d boxes (\"%s\")\n",
-		            name, tavro_stat_name(static_cast<tavro_stat>(stat)), expect, boxes, bits, tavro::boxes_shown,
+		            name, stat_name(static_cast<stat_kind>(stat)), expect, boxes, bits, tavro::boxes_shown,
 		            tavro::last_message.c_str());
 		failures++;
 	}
@@ -70,9 +72,9 @@ int main()
 	fp_set_x87(FP_WINDOWS_X87);
 
 	static float outcomes[TAVRO32_MAXNUMTRIALS + 1];
-	for (std::size_t i = 0; i < tavro_case_count; i++) {
-		const tavro_case &c = tavro_cases[i];
-		tavro_case_outcomes(&c, outcomes);
+	for (std::size_t i = 0; i < case_count; i++) {
+		const table_case &c = case_table[i];
+		fill_outcomes(&c, outcomes);
 		check(c.name, c.stat, outcomes, c.count, c.expect, c.boxes);
 	}
 
@@ -85,6 +87,6 @@ int main()
 	check("1, negative NaN, larger NaN", TAVRO_AVERAGE, after_one, 3, 0xFFF8000020000000ull, 0);
 	check("1, negative NaN, larger NaN", TAVRO_STDEV, after_one, 3, 0x7FF8002000000000ull, 1);
 
-	std::printf("%zu cases and 4 NaN meetings on the x87 unit, %d failed\n", tavro_case_count, failures);
+	std::printf("%zu cases and 4 NaN meetings on the x87 unit, %d failed\n", case_count, failures);
 	return failures ? 1 : 0;
 }

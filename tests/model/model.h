@@ -40,7 +40,7 @@ model_result model_min(const uint32_t *outcomes, int32_t count);
 model_result model_max(const uint32_t *outcomes, int32_t count);
 model_result model_stdev(const uint32_t *outcomes, int32_t count);
 
-/* By enum tavro_stat order: AVERAGE, MIN, MAX, STDEV. */
+/* By enum stat_kind order: AVERAGE, MIN, MAX, STDEV. */
 model_result model_stat(int stat, const uint32_t *outcomes, int32_t count);
 
 #endif

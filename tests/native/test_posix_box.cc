@@ -17,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
-#include "box_watch.h"
+#include "harness/box_watch.h"
+#include "harness/run_case.h"
 #include "model.h"
 #include "patience.h"
-#include "run_case.h"
 #include "test_api.h"
 #include "workload.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -86,7 +88,7 @@ TEST(PosixBox, WithoutATerminalTheLineIsWrittenAndTheCallGoesOn)
 // On a terminal the call blocks, its result still unwritten, until Enter.
 TEST(PosixBox, OnATerminalTheCallWaitsForEnter)
 {
-	const tavro_api &api = test_api();
+	const library_api &api = test_api();
 	auto *shared = static_cast<uint64_t *>(
 		mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
 	ASSERT_NE(shared, MAP_FAILED);
@@ -124,7 +126,7 @@ TEST(PosixBox, OnATerminalTheCallWaitsForEnter)
 // threads each complete thousands of calls, with the results they give alone.
 TEST(PosixBox, OtherThreadsCarryOnWhileABoxWaitsForEnter)
 {
-	const tavro_api &api = test_api();
+	const library_api &api = test_api();
 	workload w; // the serial results, made before the host starts
 	struct shared_state {
 		uint64_t box_result;
@@ -206,7 +208,7 @@ bool sigpipe_pending()
 	return sigismember(&pending, SIGPIPE) == 1;
 }
 
-int run_host(const tavro_api &api, host_stderr kind)
+int run_host(const library_api &api, host_stderr kind)
 {
 	std::signal(SIGPIPE, SIG_DFL);
 	if (kind == host_stderr::not_open) {
@@ -247,7 +249,7 @@ class HostStderr : public ::testing::TestWithParam<host_stderr> {};
 
 TEST_P(HostStderr, TheCallReturnsAndTheHostCarriesOn)
 {
-	const tavro_api &api = test_api();
+	const library_api &api = test_api();
 	pid_t child = fork();
 	ASSERT_GE(child, 0);
 	if (child == 0)

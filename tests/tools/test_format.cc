@@ -16,9 +16,11 @@
 #include <random>
 #include <string>
 
+#include "hostlib/format.h"
+#include "hostlib/hex.h"
 #include "tavro32.h"
-#include "tavro_format.h"
-#include "tavro_hex.h"
+
+using namespace tavro;
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The PE reader (host/pe.h), natively, on the fuzzer's seeds: the DLLs as
+// The PE reader (hostlib/pe.h), natively, on the fuzzer's seeds: the DLLs as
 // built and copies corrupted where the reader checks. Each check that
 // keeps a read inside the file refuses its copy with its own words.
 #include <gtest/gtest.h>
@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "pe.h"
+#include "hostlib/dll_rules.h"
+#include "hostlib/pe.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -99,3 +102,117 @@ TEST(PeReader, TellsThreadLocalStorage)
 }
 
 } // namespace
+
+namespace {
+
+// The built DLL's facts and exports, for the file check's rules.
+struct dll_reading {
+	pe_facts facts;
+	pe_exports exports;
+};
+
+dll_reading built(const char *kind)
+{
+	pe_reading r = read(seeds + "/" + kind);
+	EXPECT_TRUE(r.laid_out && r.exports_read && r.facts.error.empty()) << kind << ": " << r.error << r.facts.error;
+	return {r.facts.facts, r.exports};
+}
+
+std::string problems(const dll_rules::file_check &c)
+{
+	std::string all;
+	for (const std::string &p : c.problems)
+		all += (all.empty() ? "" : "\n") + p;
+	return all;
+}
+
+} // namespace
+
+TEST(DllRules, TheBuiltDllsPass)
+{
+	for (const char *kind : {"win32", "win64", "winarm64"}) {
+		SCOPED_TRACE(kind);
+		dll_reading d = built(kind);
+		dll_rules::file_check c = dll_rules::check_file(d.facts, &d.exports);
+		EXPECT_EQ(problems(c), "");
+		EXPECT_EQ(c.pe32_plus, std::string(kind) != "win32");
+		EXPECT_EQ(c.exports, "AVERAGE 2 MAX 4 MAXNUMTRIALS 1 MIN 3 STDEV 5");
+		EXPECT_EQ(c.imports, "kernel32.dll!GetCurrentThreadId kernel32.dll!GetModuleFileNameA kernel32.dll!GetVersion "
+		                     "user32.dll!EnumThreadWindows user32.dll!MessageBoxA user32.dll!wsprintfA");
+	}
+}
+
+// Each rule broken on its own, in the built DLL's facts: the one sentence
+// scripts/check-dll prints for it.
+TEST(DllRules, EachRuleNamesWhatIsWrong)
+{
+	struct breach {
+		const char *kind;
+		void (*make)(dll_reading &);
+		const char *problem;
+	};
+	const breach breaches[] = {
+		{"win32", [](dll_reading &d) { d.facts.headers.machine = 0x8664; },
+		 "not a PE32 i386 or PE32+ x64 or ARM64 image: PE32, machine 0x8664"},
+		{"win64", [](dll_reading &d) { d.facts.headers.magic = 0x107; },
+		 // Not PE32+ either: the 32-bit header fields are checked as well.
+		 "not a PE32 i386 or PE32+ x64 or ARM64 image: other, machine 0x8664\nsubsystem version 5.2, expected 4.0"},
+		{"win32", [](dll_reading &d) { d.facts.sections.push_back({".data", 0xC0000040u, 0x9000, 0x10}); },
+		 "has a section .data"},
+		{"win32", [](dll_reading &d) { d.facts.sections[1].characteristics |= 0x10000000u; },
+		 "has a shared section (.rdata)"},
+		{"win64", [](dll_reading &d) { d.exports.module_name = "other.dll"; },
+		 "module name \"other.dll\", expected \"tavro32.dll\""},
+		{"win32", [](dll_reading &d) { d.exports.ordinal_base = 0; }, "ordinal base 0, expected 1"},
+		{"win32", [](dll_reading &d) { d.exports.function_count = 6; }, "6 exported addresses, expected 5"},
+		{"win32", [](dll_reading &d) { std::swap(d.exports.named[0].ordinal, d.exports.named[1].ordinal); },
+		 "exports AVERAGE 4 MAX 2 MAXNUMTRIALS 1 MIN 3 STDEV 5, expected AVERAGE 2 MAX 4 MAXNUMTRIALS 1 MIN 3 STDEV 5"},
+		{"winarm64", [](dll_reading &d) { d.exports.named[4].rva = 0x10; }, "STDEV at RVA 0x10 is not in a code section"},
+		{"win32", [](dll_reading &d) { d.facts.imports.push_back("kernel32.dll!<ordinal 7>"); },
+		 "imports outside the list: kernel32.dll!<ordinal 7>"},
+		{"win64", [](dll_reading &d) { std::erase(d.facts.imports, "user32.dll!wsprintfA"); },
+		 "does not import: user32.dll!wsprintfA"},
+		{"win32", [](dll_reading &d) { d.facts.headers.subsystem_major = 5; }, "subsystem version 5.0, expected 4.0"},
+		{"win32", [](dll_reading &d) { d.facts.headers.file_alignment = 0x1000; },
+		 "file alignment 0x1000, expected 0x200"},
+		{"win32", [](dll_reading &d) { d.facts.headers.section_alignment = 0x200; },
+		 "section alignment 0x200, expected 0x1000"},
+		{"win64", [](dll_reading &d) { d.facts.directories[0].rva = 0x5000; },
+		 "has a thread-local storage directory"},
+		{"win32", [](dll_reading &d) { d.facts.headers.dll_characteristics &= ~0x0100; },
+		 "DllCharacteristics 0x0040, expected dynamic base (0x0040) and NX compatible (0x0100)"},
+		{"winarm64", [](dll_reading &d) { d.facts.headers.dll_characteristics &= ~0x0020; },
+		 "DllCharacteristics 0x0140, expected high-entropy addresses (0x0020)"},
+	};
+	for (const breach &b : breaches) {
+		SCOPED_TRACE(b.problem);
+		dll_reading d = built(b.kind);
+		b.make(d);
+		EXPECT_EQ(problems(dll_rules::check_file(d.facts, &d.exports)), b.problem);
+	}
+}
+
+// A file without a readable export directory is named for each rule of it.
+TEST(DllRules, NoExportDirectory)
+{
+	dll_reading d = built("win32");
+	EXPECT_EQ(problems(dll_rules::check_file(d.facts, nullptr)),
+	          "module name \"\", expected \"tavro32.dll\"\nordinal base , expected 1\n exported addresses, expected 5\n"
+	          "exports , expected AVERAGE 2 MAX 4 MAXNUMTRIALS 1 MIN 3 STDEV 5");
+}
+
+// tavro-conform's checks of the export directory.
+TEST(DllRules, NameTableAndExportNames)
+{
+	dll_reading d = built("win64");
+	EXPECT_TRUE(dll_rules::name_table_sorted(d.exports));
+	ASSERT_NE(dll_rules::find_export(d.exports, "MIN"), nullptr);
+	EXPECT_EQ(dll_rules::find_export(d.exports, "MIN")->ordinal, 3u);
+	EXPECT_EQ(dll_rules::find_export(d.exports, "MEDIAN"), nullptr);
+	EXPECT_TRUE(dll_rules::is_export_name("STDEV"));
+	EXPECT_FALSE(dll_rules::is_export_name("stdev"));
+	std::swap(d.exports.named[1], d.exports.named[2]);
+	EXPECT_FALSE(dll_rules::name_table_sorted(d.exports));
+	d.exports.named[2] = d.exports.named[1];
+	EXPECT_FALSE(dll_rules::name_table_sorted(d.exports)); // a name twice
+}

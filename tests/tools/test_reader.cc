@@ -11,8 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tavro_reader.h"
-#include "tavro_hex.h"
+#include "hostlib/hex.h"
+#include "hostlib/reader.h"
+
+using namespace tavro;
 
 namespace {
 

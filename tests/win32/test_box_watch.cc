@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "box_watch.h"
+#include "harness/box_watch.h"
+
+using namespace tavro;
 
 namespace {
 

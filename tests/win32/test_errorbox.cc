@@ -10,14 +10,17 @@
 
 #include <gtest/gtest.h>
 
-#include "box_watch.h"
+#include "harness/box_watch.h"
+#include "harness/import_patch.h"
+#include "harness/run_case.h"
+#include "hostlib/pe.h"
 #include "model.h"
-#include "pe.h"
-#include "run_case.h"
 #include "test_api.h"
 #include "workload.h"
 
 #include "mathreport.h"
+
+using namespace tavro;
 
 namespace {
 

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "pe.h"
+#include "hostlib/pe.h"
 #include "test_api.h"
+
+using namespace tavro;
 
 namespace {
 

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "box_watch.h"
-#include "fpenv.h"
-#include "pe.h"
-#include "probe.h"
-#include "run_case.h"
+#include "harness/box_watch.h"
+#include "harness/fpenv.h"
+#include "harness/probe.h"
+#include "harness/run_case.h"
+#include "hostlib/pe.h"
 #include "test_api.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -67,7 +69,7 @@ TEST(Stdcall, StatisticsPopTwelveBytesAndPreserveRegisters)
 			uint32_t args[3] = {(uint32_t)(uintptr_t)&result, (uint32_t)(uintptr_t)outcomes, (uint32_t)(uintptr_t)&n};
 			probe_result r;
 			tavro_probe_call((const void *)test_api().stat[s], 3, args, &r);
-			std::string what = std::string(tavro_stat_names[s]) + " with count " + std::to_string(count);
+			std::string what = std::string(stat_names[s]) + " with count " + std::to_string(count);
 			expect_clean_call(r, 0, what.c_str());
 			EXPECT_EQ(watch.finish().size(), s == TAVRO_STDEV && count == 0 ? 1u : 0u) << what;
 		}

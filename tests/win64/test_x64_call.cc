@@ -10,13 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "box_watch.h"
-#include "fpenv.h"
-#include "guarded.h"
-#include "pe.h"
-#include "probe.h"
-#include "run_case.h"
+#include "harness/box_watch.h"
+#include "harness/fpenv.h"
+#include "harness/guarded.h"
+#include "harness/probe.h"
+#include "harness/run_case.h"
+#include "hostlib/pe.h"
 #include "test_api.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -89,7 +91,7 @@ TEST(X64Call, StatisticsPreserveTheNonvolatileRegisters)
 			double result = 0;
 			int32_t n = count;
 			probe_result r = probe_stat(s, &result, outcomes, &n);
-			std::string what = std::string(tavro_stat_names[s]) + " with count " + std::to_string(count);
+			std::string what = std::string(stat_names[s]) + " with count " + std::to_string(count);
 			expect_clean_call(r, what);
 			EXPECT_EQ(watch.finish().size(), s == TAVRO_STDEV && count == 0 ? 1u : 0u) << what;
 		}
@@ -116,11 +118,11 @@ TEST(Unwind, EveryExportHasAFunctionEntry)
 {
 	for (int i = 0; i < 1 + TAVRO_NSTATS; i++) {
 		DWORD64 base = 0;
-		auto address = (DWORD64)(uintptr_t)GetProcAddress(dll(), tavro_export_names[i]);
+		auto address = (DWORD64)(uintptr_t)GetProcAddress(dll(), export_names[i]);
 		RUNTIME_FUNCTION *entry = RtlLookupFunctionEntry(address, &base, nullptr);
-		ASSERT_NE(entry, nullptr) << tavro_export_names[i] << " has no unwind information";
+		ASSERT_NE(entry, nullptr) << export_names[i] << " has no unwind information";
 		EXPECT_EQ(base, (DWORD64)(uintptr_t)dll());
-		EXPECT_EQ(base + entry->BeginAddress, address) << tavro_export_names[i];
+		EXPECT_EQ(base + entry->BeginAddress, address) << export_names[i];
 	}
 }
 
@@ -154,7 +156,7 @@ TEST(Unwind, AFaultInsideAnExportReachesTheHostsHandler)
 	};
 	for (int s = 0; s < TAVRO_NSTATS; s++) {
 		for (const auto &f : faults) {
-			std::string what = std::string(tavro_stat_names[s]) + " with " + f.what;
+			std::string what = std::string(stat_names[s]) + " with " + f.what;
 			double result = 0;
 			int32_t n = f.count;
 			probe_result r = probe_stat(s, &result, f.outcomes, &n);

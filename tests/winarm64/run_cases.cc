@@ -7,8 +7,10 @@
 // expected and got, and a last line with the counts.
 #include <windows.h>
 
-#include "cases.h"
+#include "harness/cases.h"
 #include "tavro32.h"
+
+using namespace tavro;
 
 extern "C" {
 // What the compiler may call for copies and fills: the C runtime's, here.
@@ -343,9 +345,9 @@ extern "C" void host_main()
 		end_line();
 	}
 
-	for (size_t i = 0; i < tavro_case_count; i++) {
-		const tavro_case &c = tavro_cases[i];
-		tavro_case_outcomes(&c, outcomes);
+	for (size_t i = 0; i < case_count; i++) {
+		const table_case &c = case_table[i];
+		fill_outcomes(&c, outcomes);
 		const int32_t count = c.count;
 		union {
 			double d;
@@ -387,12 +389,12 @@ extern "C" void host_main()
 		}
 	}
 	const int random_calls = random_extremes(exports[2], exports[3], 3000);
-	put_number(tavro_case_count);
+	put_number(case_count);
 	put(" cases, ");
 	put_number(static_cast<unsigned>(random_calls));
 	put(" random MIN and MAX calls");
 	end_line();
-	put_number(tavro_case_count);
+	put_number(case_count);
 	put(" cases and the five exports through the ARM64 DLL, ");
 	put_number(static_cast<unsigned>(failed));
 	put(" failed");

@@ -18,14 +18,17 @@
 
 #include <gtest/gtest.h>
 
-#include "cases.h"
-#include "fpenv.h"
 #include "fuzz_seeds.h"
+#include "harness/cases.h"
+#include "harness/fpenv.h"
+#include "harness/import_patch.h"
+#include "harness/run_case.h"
+#include "harness/seeded.h"
+#include "hostlib/pe.h"
 #include "model.h"
-#include "pe.h"
-#include "run_case.h"
-#include "seeded.h"
 #include "test_api.h"
+
+using namespace tavro;
 
 namespace {
 
@@ -43,28 +46,28 @@ int WINAPI record_box(HWND, LPCSTR text, LPCSTR, UINT style)
 	return IDOK;
 }
 
-void record_boxes_of(const tavro_api &api)
+void record_boxes_of(const library_api &api)
 {
 	if (!patch_import(api.module, "USER32.dll", "MessageBoxA", (void *)record_box))
 		std::abort();
 }
 
-const tavro_api &x87_dll()
+const library_api &x87_dll()
 {
 	static bool patched = (record_boxes_of(test_api()), true);
 	(void)patched;
 	return test_api();
 }
 
-const tavro_api &reference()
+const library_api &reference()
 {
-	static tavro_api api;
+	static library_api api;
 	static bool loaded;
 	if (!loaded) {
-		std::optional<std::string> dir = tavro_exe_dir();
+		std::optional<std::string> dir = exe_dir();
 		if (!dir)
 			std::abort();
-		if (std::string error = tavro_api_open(*dir + "reference-sse2\\tavro32_sse2.dll", api); !error.empty()) {
+		if (std::string error = open_library(*dir + "reference-sse2\\tavro32_sse2.dll", api); !error.empty()) {
 			std::fprintf(stderr, "%s\n", error.c_str());
 			std::abort();
 		}
@@ -87,7 +90,7 @@ struct compared {
 	UINT style = 0;
 };
 
-compared call(const tavro_api &api, int stat, const outcome_set &set, enum fp_round mode)
+compared call(const library_api &api, int stat, const outcome_set &set, enum fp_round mode)
 {
 	std::vector<float> outcomes(set.bits.size());
 	std::memcpy(outcomes.data(), set.bits.data(), outcomes.size() * sizeof(float));
@@ -113,11 +116,11 @@ int compare(const outcome_set &set, std::initializer_list<fp_round> modes)
 			const compared x87 = call(x87_dll(), stat, set, mode);
 			const compared sse2 = call(reference(), stat, set, mode);
 			EXPECT_EQ(hex64(x87.bits), hex64(sse2.bits))
-				<< tavro_stat_names[stat] << " of " << set.name << " (count " << set.count << "), rounding "
+				<< stat_names[stat] << " of " << set.name << " (count " << set.count << "), rounding "
 				<< fp_round_name(mode) << ": the SSE2 DLL's result first";
-			EXPECT_EQ(x87.boxes, sse2.boxes) << tavro_stat_names[stat] << " of " << set.name;
-			EXPECT_EQ(x87.text, sse2.text) << tavro_stat_names[stat] << " of " << set.name;
-			EXPECT_EQ(x87.style, sse2.style) << tavro_stat_names[stat] << " of " << set.name;
+			EXPECT_EQ(x87.boxes, sse2.boxes) << stat_names[stat] << " of " << set.name;
+			EXPECT_EQ(x87.text, sse2.text) << stat_names[stat] << " of " << set.name;
+			EXPECT_EQ(x87.style, sse2.style) << stat_names[stat] << " of " << set.name;
 			differ += x87.bits != sse2.bits || x87.boxes != sse2.boxes;
 			boxes_seen += x87.boxes;
 		}
@@ -160,7 +163,7 @@ TEST(SameAsSse2Dll, ReferenceIsAnotherModule)
 TEST(SameAsSse2Dll, BoxesAreRecorded)
 {
 	const outcome_set one{"1", 1, {0x3F800000u}};
-	for (const tavro_api *api : {&x87_dll(), &reference()}) {
+	for (const library_api *api : {&x87_dll(), &reference()}) {
 		const compared c = call(*api, TAVRO_STDEV, one, FP_NEAREST);
 		EXPECT_EQ(hex64(c.bits), hex64(MODEL_DOMAIN_NAN_BITS));
 		EXPECT_EQ(c.boxes, 1u);
@@ -170,11 +173,11 @@ TEST(SameAsSse2Dll, BoxesAreRecorded)
 
 TEST(SameAsSse2Dll, CaseTableInEveryRoundingMode)
 {
-	for (size_t i = 0; i < tavro_case_count; i++) {
-		const tavro_case &c = tavro_cases[i];
+	for (size_t i = 0; i < case_count; i++) {
+		const table_case &c = case_table[i];
 		outcome_set set{c.name, c.count, {}};
 		std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 1));
-		tavro_case_outcomes(&c, outcomes.data());
+		fill_outcomes(&c, outcomes.data());
 		set.bits.resize(outcomes.size());
 		std::memcpy(set.bits.data(), outcomes.data(), outcomes.size() * sizeof(float));
 		compare(set, every_mode);

@@ -1,0 +1,59 @@
+/*
+ * Loading tavro32 the way a host does: by file name at run time
+ * (LoadLibraryA and GetProcAddress on Windows, dlopen and dlsym elsewhere),
+ * every export looked up by its name. A C++ header for the tools and the
+ * tests; what a host written in C includes is tavro32.h.
+ */
+#ifndef TAVRO_API_H
+#define TAVRO_API_H
+
+#include <optional>
+#include <string>
+
+#include "tavro32.h"
+
+/* Indexed by enum stat_kind order: AVERAGE, MIN, MAX, STDEV. */
+#define TAVRO_NSTATS 4
+
+namespace tavro {
+
+struct library_api {
+	void *module;
+	tavro32_count_fn maxnumtrials;
+	tavro32_stat_fn stat[TAVRO_NSTATS];
+};
+
+/* The five names in the ordinals' order; the four statistics' names alone,
+   indexed like library_api's stat. */
+inline constexpr const char *export_names[1 + TAVRO_NSTATS] = {
+	"MAXNUMTRIALS", "AVERAGE", "MIN", "MAX", "STDEV",
+};
+inline constexpr const char *const *stat_names = export_names + 1;
+
+/* The library's file name beside the running executable. */
+#ifdef _WIN32
+#define TAVRO_LIBRARY_NAME "tavro32.dll"
+#else
+#define TAVRO_LIBRARY_NAME "libtavro32.so"
+#endif
+
+/* The directory of the running executable with its separator; nothing
+   when it cannot be found. */
+std::optional<std::string> exe_dir();
+
+/* The library a tool loads when told none: the one beside the executable
+   (a build folder, a Windows folder), else, on Linux, the one in ../lib of
+   an installed tree (bin/ beside lib/), named without the "..", else the
+   one in ../lib/TRIPLET, where a Debian package installs it. When
+   neither is there, the path beside the executable, for the error to name.
+   Nothing when the executable's folder cannot be found. */
+std::optional<std::string> default_library();
+
+/* Loads the library at path into api and resolves all five exports.
+   Returns what failed, or an empty string. */
+std::string open_library(const std::string &path, library_api &api);
+void close_library(library_api &api);
+
+} // namespace tavro
+
+#endif

@@ -1,0 +1,54 @@
+#include "hostlib/read_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "hostlib/reader.h"
+#include "hostlib/utf8_io.h"
+
+namespace tavro {
+
+file_outcomes read_file(const std::string &file, bool f32, const text_layout &layout, bool list_only)
+{
+	file_outcomes r;
+	const bool is_stdin = file == "-";
+	const std::string name = is_stdin ? "<stdin>" : file;
+	std::FILE *in = stdin;
+	if (is_stdin) {
+#ifdef _WIN32
+		_setmode(_fileno(stdin), _O_BINARY);
+#endif
+	} else if (is_folder(file)) {
+		// Windows would say "Permission denied", Linux "Is a directory" at the first read.
+		r.error = name + ": cannot open: it is a folder, not a file";
+		return r;
+	} else if (!(in = open_file(file, "rb"))) {
+		r.error = name + ": cannot open: " + std::strerror(errno);
+		return r;
+	}
+	std::string bytes;
+	char buf[65536];
+	std::size_t got;
+	while ((got = std::fread(buf, 1, sizeof buf, in)) > 0)
+		bytes.append(buf, got);
+	if (std::ferror(in))
+		r.error = name + ": cannot read: " + std::strerror(errno);
+	if (!is_stdin)
+		std::fclose(in);
+	if (!r.error.empty())
+		return r;
+	reading read = f32 ? read_f32(bytes) : read_text(bytes, layout);
+	if (read.error)
+		r.error = describe(*read.error, name, list_only);
+	else
+		r.outcomes = std::move(read.outcomes);
+	return r;
+}
+
+} // namespace tavro

@@ -1,0 +1,918 @@
+#include "hostlib/reader.h"
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <system_error>
+
+namespace tavro {
+namespace {
+
+static_assert(std::numeric_limits<float>::is_iec559, "outcomes are binary32");
+
+constexpr std::uint32_t SIGN_BIT = 0x80000000u;
+constexpr std::uint32_t QUIET_NAN = 0x7FC00000u;
+constexpr std::uint32_t NAN_PAYLOAD = 0x003FFFFFu; // below the quiet bit
+
+constexpr bool is_blank(char c)
+{
+	return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+constexpr char lower(char c)
+{
+	return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr bool is_hex_digit(char c)
+{
+	return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'f');
+}
+
+constexpr bool starts_with_nocase(std::string_view s, std::string_view prefix)
+{
+	if (s.size() < prefix.size())
+		return false;
+	for (std::size_t i = 0; i < prefix.size(); i++)
+		if (lower(s[i]) != prefix[i])
+			return false;
+	return true;
+}
+
+// The n-char-sequence of nan(N) as strtoull with base 0 reads it, when it
+// reads all of it: 0x hex, 0 octal, else decimal; too large saturates.
+std::optional<std::uint64_t> c_integer(std::string_view s)
+{
+	if (s.empty())
+		return 0;
+	int base = 10;
+	if (s.size() > 2 && s[0] == '0' && lower(s[1]) == 'x') {
+		base = 16;
+		s.remove_prefix(2);
+	} else if (s[0] == '0') {
+		base = 8;
+	}
+	std::uint64_t n = 0;
+	auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n, base);
+	if (ptr != s.data() + s.size())
+		return std::nullopt;
+	if (ec == std::errc::result_out_of_range)
+		return std::numeric_limits<std::uint64_t>::max();
+	return n;
+}
+
+// What follows "nan": nothing, or (CHARS) with CHARS letters, digits and '_'.
+std::optional<float> parse_nan(std::string_view after)
+{
+	if (after.empty())
+		return std::bit_cast<float>(QUIET_NAN);
+	if (after.size() < 2 || after.front() != '(' || after.back() != ')')
+		return std::nullopt;
+	std::string_view chars = after.substr(1, after.size() - 2);
+	for (char c : chars)
+		if (!(is_hex_digit(c) || (lower(c) >= 'a' && lower(c) <= 'z') || c == '_'))
+			return std::nullopt;
+	std::uint32_t payload = 0;
+	if (std::optional<std::uint64_t> n = c_integer(chars))
+		payload = static_cast<std::uint32_t>(*n & NAN_PAYLOAD);
+	return std::bit_cast<float>(QUIET_NAN | payload);
+}
+
+// For a number from_chars found out of float's range: whether it lies
+// beyond the largest float (else it is closer to zero than half the least
+// subnormal). Out of range means far from 1, so the position of the leading
+// digit and the exponent decide it: digits[.digits][(e|p)[sign]digits].
+bool beyond_largest(std::string_view s, bool hex)
+{
+	std::int64_t lead = 0; // the power of the base at the leading nonzero digit
+	std::size_t i = 0;
+	std::int64_t whole = 0;
+	for (; i < s.size() && is_hex_digit(s[i]) && !(!hex && lower(s[i]) == 'e'); i++)
+		if (whole || s[i] != '0')
+			whole++;
+	if (whole) {
+		lead = whole - 1;
+	} else if (i < s.size() && s[i] == '.') {
+		std::int64_t zeros = 0;
+		for (i++; i < s.size() && s[i] == '0'; i++)
+			zeros++;
+		lead = -(zeros + 1);
+	}
+	std::int64_t exponent = 0;
+	std::size_t mark = s.find_first_of(hex ? "pP" : "eE");
+	if (mark != std::string_view::npos) {
+		bool negative = mark + 1 < s.size() && s[mark + 1] == '-';
+		for (std::size_t j = mark + 1; j < s.size(); j++)
+			if (s[j] >= '0' && s[j] <= '9' && exponent < 1000000000)
+				exponent = exponent * 10 + (s[j] - '0');
+		if (negative)
+			exponent = -exponent;
+	}
+	return (hex ? 4 * lead : lead) + exponent >= 0;
+}
+
+std::optional<float> convert(std::string_view s, std::chars_format format)
+{
+	float value = 0;
+	const char *end = s.data() + s.size();
+	auto [ptr, ec] = std::from_chars(s.data(), end, value, format);
+	if (ptr != end)
+		return std::nullopt;
+	if (ec == std::errc::result_out_of_range) // from_chars leaves value as it was
+		return beyond_largest(s, format == std::chars_format::hex) ? std::numeric_limits<float>::infinity() : 0.0f;
+	if (ec != std::errc())
+		return std::nullopt;
+	return value;
+}
+
+// A number without its sign.
+std::optional<float> parse_magnitude(std::string_view s)
+{
+	if (starts_with_nocase(s, "nan"))
+		return parse_nan(s.substr(3));
+	if (s.size() >= 2 && s[0] == '0' && lower(s[1]) == 'x') {
+		// from_chars takes hex digits without the 0x, and would take a sign,
+		// inf or nan after it, where strtod reads only the 0.
+		std::string_view digits = s.substr(2);
+		if (digits.empty() || !(is_hex_digit(digits[0]) || digits[0] == '.'))
+			return std::nullopt;
+		// libstdc++ 12 also takes two signs in the exponent (0x1p+-2 as 0x1p-2).
+		std::size_t p = digits.find_first_of("pP");
+		if (p != std::string_view::npos) {
+			std::string_view exponent = digits.substr(p + 1);
+			if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-'))
+				exponent.remove_prefix(1);
+			if (exponent.empty() || exponent[0] < '0' || exponent[0] > '9')
+				return std::nullopt;
+		}
+		return convert(digits, std::chars_format::hex);
+	}
+	return convert(s, std::chars_format::general);
+}
+
+// Microsoft's older C runtimes: 1.#INF, 1.#QNAN, 1.#IND, 1.#SNAN, zeros
+// after them, then an exponent of zeros; the float with the least payload
+// that such a runtime prints that way.
+std::optional<float> parse_msvc(std::string_view s, bool negative)
+{
+	if (!s.starts_with("1.#"))
+		return std::nullopt;
+	s.remove_prefix(3);
+	struct spelling {
+		std::string_view name;
+		std::uint32_t positive, negative;
+	};
+	constexpr spelling spellings[] = {
+		{"inf", 0x7F800000u, 0xFF800000u},
+		{"qnan", 0x7FC00000u, 0xFFC00001u}, // 0xFFC00000 prints as -1.#IND
+		{"ind", 0x7FC00000u, 0xFFC00000u},  // the indefinite: x86's default NaN
+		{"snan", 0x7F800001u, 0xFF800001u},
+	};
+	for (const spelling &sp : spellings) {
+		if (!starts_with_nocase(s, sp.name))
+			continue;
+		std::string_view rest = s.substr(sp.name.size());
+		while (!rest.empty() && rest[0] == '0')
+			rest.remove_prefix(1);
+		if (!rest.empty() && lower(rest[0]) == 'e') {
+			rest.remove_prefix(1);
+			if (!rest.empty() && (rest[0] == '+' || rest[0] == '-'))
+				rest.remove_prefix(1);
+			if (rest.empty() || rest[0] != '0')
+				return std::nullopt;
+			while (!rest.empty() && rest[0] == '0')
+				rest.remove_prefix(1);
+		}
+		if (!rest.empty())
+			return std::nullopt;
+		return std::bit_cast<float>(negative ? sp.negative : sp.positive);
+	}
+	return std::nullopt;
+}
+
+// A spreadsheet's error cell, as Excel and LibreOffice write them.
+bool is_error_cell(std::string_view s)
+{
+	constexpr std::string_view cells[] = {"#n/a", "#div/0!", "#value!", "#ref!", "#name?", "#num!", "#null!"};
+	for (std::string_view cell : cells)
+		if (s.size() == cell.size() && starts_with_nocase(s, cell))
+			return true;
+	return false;
+}
+
+// A field's number; with the decimal comma its comma is the decimal mark,
+// and a '.' (a thousands separator there) is no number.
+std::optional<float> parse_field(std::string_view s, bool decimal_comma)
+{
+	if (!decimal_comma)
+		return parse_number(s);
+	if (s.find('.') != std::string_view::npos)
+		return std::nullopt;
+	std::string point(s);
+	for (char &c : point)
+		if (c == ',')
+			c = '.';
+	return parse_number(point);
+}
+
+// Text, where a number could stand: a letter (any non-ASCII byte too) or
+// an underscore first, or a quote before one ("Versuch";"Ergebnis").
+bool looks_like_text(std::string_view s)
+{
+	if (!s.empty() && s[0] == '"')
+		s.remove_prefix(1);
+	if (s.empty())
+		return false;
+	const auto c = static_cast<unsigned char>(s[0]);
+	return (lower(static_cast<char>(c)) >= 'a' && lower(static_cast<char>(c)) <= 'z') || c == '_' || c >= 0x80;
+}
+
+// One field: as it stands in the line, and what it holds (a quoted field's
+// contents, "" read as one quote).
+struct field {
+	std::string_view raw;
+	std::string contents;
+	bool closed = true;  // a quoted field's closing quote is on the line
+	bool quoted = false; // in quotes, and nothing after them: contents is what they hold
+};
+
+// The field that starts at text[i] (no blank there): a quoted one to its
+// closing quote and on to the next stop, else to the next stop.
+template <typename Stop>
+field cut_field(std::string_view text, std::size_t &i, Stop stop)
+{
+	const std::size_t start = i;
+	field f;
+	if (text[i] == '"') {
+		f.closed = false;
+		for (i++; i < text.size(); i++) {
+			if (text[i] != '"') {
+				f.contents += text[i];
+			} else if (i + 1 < text.size() && text[i + 1] == '"') {
+				f.contents += '"';
+				i++;
+			} else {
+				f.closed = true;
+				i++;
+				break;
+			}
+		}
+		const std::size_t closed_at = i;
+		while (i < text.size() && !stop(text[i]))
+			i++;
+		std::size_t after = closed_at; // blanks may follow the closing quote
+		while (after < i && is_blank(text[after]))
+			after++;
+		f.quoted = f.closed && after == i;
+		if (!f.quoted) // text after the closing quote: the field is no quoted number
+			f.contents = std::string(text.substr(start, i - start));
+	} else {
+		while (i < text.size() && !stop(text[i]))
+			i++;
+		f.contents = std::string(text.substr(start, i - start));
+	}
+	f.raw = text.substr(start, i - start);
+	return f;
+}
+
+// The line as the messages show it: without its line end and trailing blanks.
+std::string as_it_stands(std::string_view line)
+{
+	while (!line.empty() && is_blank(line.back()))
+		line.remove_suffix(1);
+	return std::string(line);
+}
+
+struct line_reader {
+	const text_layout &layout;
+	const char separator;
+	bool first = true;          // no line with anything on it met yet
+	std::size_t column = 0;     // table: the column read, from 1, once known
+	std::size_t empty_line = 0; // the first line of blanks only since the last row or the header
+	bool at_blanks = false;     // table: cells cut at blanks, not at the delimiter
+	std::size_t names = 0;      // table cut at blanks: the cells of the header
+	std::vector<float> &outcomes;
+
+	line_reader(const text_layout &l, std::vector<float> &out)
+		: layout(l), separator(l.separator()), column(l.column), outcomes(out)
+	{
+	}
+
+	read_error fault(read_fault f, std::size_t line, std::size_t field_number = 0, std::string text = {}) const
+	{
+		read_error e{f, line, field_number, std::move(text)};
+		e.separator = separator;
+		e.table = layout.is_table();
+		return e;
+	}
+
+	// A blank here, or (a tab as the delimiter) not.
+	bool blank(char c) const { return is_blank(c) && c != separator; }
+
+	std::string_view trimmed(std::string_view s) const
+	{
+		while (!s.empty() && blank(s.back()))
+			s.remove_suffix(1);
+		return s;
+	}
+
+	bool only_blanks(std::string_view text) const
+	{
+		for (char c : text)
+			if (!blank(c))
+				return false;
+		return true;
+	}
+
+	// A line of blanks only, in a table (or with a delimiter given), is
+	// an empty cell once a row follows it: noted here, refused at that row.
+	bool note_empty(std::string_view text, std::size_t line)
+	{
+		if (!(layout.is_table() || layout.delimiter) || !only_blanks(text))
+			return false;
+		if (!empty_line)
+			empty_line = line;
+		return true;
+	}
+
+	// Whether text at i, after blanks, is a field of text (no number, no
+	// error cell): a header's name after its first, empty, one.
+	bool names_after(std::string_view text, std::size_t i) const
+	{
+		while (i < text.size() && blank(text[i]))
+			i++;
+		if (i == text.size() || text[i] == separator || text[i] == '#')
+			return false;
+		const field f = cut_field(text, i, [&](char c) { return blank(c) || c == separator; });
+		return f.closed && !is_error_cell(f.contents) && !parse_field(f.contents, layout.decimal_comma) &&
+		       looks_like_text(f.contents);
+	}
+
+	std::optional<read_error> list_line(std::string_view text, std::size_t line);
+	std::optional<read_error> table_line(std::string_view text, std::size_t line);
+	std::optional<read_error> cells_at_delimiter(std::string_view text, std::size_t line, std::vector<field> &cells);
+	std::optional<read_error> cells_at_blanks(std::string_view text, std::size_t line, std::vector<field> &cells);
+	std::optional<read_error> header_line(const std::vector<field> &cells, std::string_view text, std::size_t line);
+};
+
+// A list: one number a line; a second one, after blanks, a tab or a
+// delimiter, makes the line a table row.
+std::optional<read_error> line_reader::list_line(std::string_view text, std::size_t line)
+{
+	if (note_empty(text, line))
+		return std::nullopt;
+	std::vector<field> fields;
+	std::optional<read_error> problem;
+	bool columns = false;   // more than one field
+	bool pending = false;   // a delimiter since the last field
+	std::size_t i = 0;
+	while (i < text.size()) {
+		if (blank(text[i])) {
+			i++;
+			continue;
+		}
+		if (text[i] == separator) {
+			if (fields.empty()) {
+				problem = fault(read_fault::leading_comma, line, 1);
+				if (first && names_after(text, i + 1)) // pandas' index column has no name: ",outcome"
+					problem = fault(read_fault::header_line, line, 1, as_it_stands(text));
+				break;
+			}
+			if (pending) {
+				problem = fault(read_fault::empty_field, line, fields.size() + 1);
+				break;
+			}
+			pending = true;
+			i++;
+			continue;
+		}
+		if (text[i] == '#') {
+			std::size_t end = i;
+			while (end < text.size() && !blank(text[end]) && text[end] != separator)
+				end++;
+			if (!is_error_cell(text.substr(i, end - i)))
+				break; // a comment
+		}
+		if (!fields.empty())
+			columns = true;
+		field f = cut_field(text, i, [&](char c) { return blank(c) || c == separator; });
+		if (!f.closed) {
+			fields.push_back(std::move(f));
+			problem = fault(read_fault::unclosed_quote, line, fields.size(), std::string(fields.back().raw));
+			break;
+		}
+		fields.push_back(std::move(f));
+		pending = false;
+	}
+	if (fields.empty() && !problem)
+		return std::nullopt; // blanks and a comment only
+	if (empty_line)
+		return fault(read_fault::empty_line, empty_line, 1);
+	if (first) {
+		first = false;
+		if (!fields.empty() && fields[0].closed && !is_error_cell(fields[0].contents) &&
+		    !parse_field(fields[0].contents, layout.decimal_comma) && looks_like_text(fields[0].contents))
+			return fault(read_fault::header_line, line, 1, as_it_stands(text));
+	}
+	if (problem)
+		return problem;
+	if (columns)
+		return fault(read_fault::columns, line, 0, as_it_stands(text));
+	for (std::size_t k = 0; k < fields.size(); k++) {
+		const field &f = fields[k];
+		if (is_error_cell(f.contents))
+			return fault(read_fault::error_cell, line, k + 1, std::string(f.raw));
+		std::optional<float> x = parse_field(f.contents, layout.decimal_comma);
+		if (!x)
+			return fault(read_fault::not_a_number, line, k + 1, std::string(f.raw));
+		outcomes.push_back(*x);
+	}
+	return std::nullopt;
+}
+
+// The header: the column named, found; or, with none chosen, one column.
+std::optional<read_error> line_reader::header_line(const std::vector<field> &cells, std::string_view text,
+                                                   std::size_t line)
+{
+	if (!layout.column_name.empty()) {
+		std::size_t found = 0;
+		std::string names;
+		for (std::size_t k = 0; k < cells.size(); k++) {
+			names += (k ? ", \"" : "\"") + cells[k].contents + "\"";
+			if (cells[k].contents == layout.column_name) {
+				if (found) {
+					read_error e = fault(read_fault::repeated_name, line);
+					e.name = layout.column_name;
+					return e;
+				}
+				found = k + 1;
+			}
+		}
+		if (!found) {
+			read_error e = fault(read_fault::unknown_name, line, 0, names);
+			e.name = layout.column_name;
+			e.row = as_it_stands(text);
+			e.size = cells.size();
+			return e;
+		}
+		column = found;
+	} else if (column == 0) {
+		for (std::size_t k = 1; k < cells.size(); k++)
+			if (!cells[k].contents.empty())
+				return fault(read_fault::header_columns, line, 0, as_it_stands(text));
+		column = 1;
+	}
+	return std::nullopt;
+}
+
+// A line's cells cut at the delimiter alone, blanks around each dropped;
+// none when it holds only blanks and a comment.
+std::optional<read_error> line_reader::cells_at_delimiter(std::string_view text, std::size_t line,
+                                                          std::vector<field> &cells)
+{
+	std::size_t i = 0;
+	for (;;) {
+		while (i < text.size() && blank(text[i]))
+			i++;
+		if (i < text.size() && text[i] == '#') {
+			std::size_t end = i;
+			while (end < text.size() && text[end] != separator)
+				end++;
+			if (!is_error_cell(trimmed(text.substr(i, end - i))))
+				break; // a comment
+		}
+		field f;
+		if (i < text.size() && text[i] != separator)
+			f = cut_field(text, i, [&](char c) { return c == separator; });
+		if (!f.closed)
+			return fault(read_fault::unclosed_quote, line, cells.size() + 1, std::string(f.raw));
+		bool comment = false; // a '#' after a blank in the cell starts one
+		if (!f.quoted)
+			for (std::size_t k = 1; k < f.raw.size() && !comment; k++)
+				if (f.raw[k] == '#' && blank(f.raw[k - 1]) && !is_error_cell(trimmed(f.raw.substr(k)))) {
+					f.raw = f.raw.substr(0, k);
+					comment = true;
+				}
+		while (!f.raw.empty() && blank(f.raw.back()))
+			f.raw.remove_suffix(1);
+		if (!f.quoted)
+			f.contents = std::string(f.raw);
+		cells.push_back(std::move(f));
+		if (comment || i == text.size())
+			break;
+		i++; // the delimiter
+		if (i == text.size()) {
+			cells.emplace_back();
+			break;
+		}
+	}
+	if (cells.size() == 1 && cells[0].raw.empty())
+		cells.clear(); // blanks and a comment only
+	return std::nullopt;
+}
+
+// A line's cells cut at runs of blanks, as numpy's savetxt and Octave's
+// save -ascii write columns. A tab before the first cell, or two in one
+// run, is an empty cell of a tab-separated file: refused, since cut at
+// blanks it would be read as the next one.
+std::optional<read_error> line_reader::cells_at_blanks(std::string_view text, std::size_t line,
+                                                       std::vector<field> &cells)
+{
+	std::size_t i = 0;
+	for (;;) {
+		std::size_t tabs = 0;
+		for (; i < text.size() && blank(text[i]); i++)
+			tabs += text[i] == '\t';
+		if (i == text.size())
+			return std::nullopt;
+		if (text[i] == '#') {
+			std::size_t end = i;
+			while (end < text.size() && !blank(text[end]))
+				end++;
+			if (!is_error_cell(text.substr(i, end - i)))
+				return std::nullopt; // a comment
+		}
+		if (tabs > (cells.empty() ? 0 : 1))
+			return fault(read_fault::tab_gap, line, cells.size() + 1, as_it_stands(text));
+		field f = cut_field(text, i, [&](char c) { return blank(c); });
+		if (!f.closed)
+			return fault(read_fault::unclosed_quote, line, cells.size() + 1, std::string(f.raw));
+		cells.push_back(std::move(f));
+	}
+}
+
+// A table: cells cut at the delimiter, or at blanks (holds_delimiter); the
+// column's cell read.
+std::optional<read_error> line_reader::table_line(std::string_view text, std::size_t line)
+{
+	if (note_empty(text, line))
+		return std::nullopt;
+	std::vector<field> cells;
+	if (std::optional<read_error> e = at_blanks ? cells_at_blanks(text, line, cells) : cells_at_delimiter(text, line, cells))
+		return e;
+	if (cells.empty())
+		return std::nullopt; // blanks and a comment only
+	// A European line read at its commas ("1;0,5" as "1;0" and "5") unless
+	// the comma was asked for.
+	if (!layout.delimiter && separator == ',')
+		for (const field &f : cells)
+			if (!f.quoted && f.raw.find(';') != std::string_view::npos)
+				return fault(read_fault::other_delimiter, line, 0, as_it_stands(text));
+	const bool first_line = first;
+	first = false;
+	if (first_line && layout.header) {
+		empty_line = 0; // lines before the header hold no cells
+		names = cells.size();
+		return header_line(cells, text, line);
+	}
+	const std::size_t col = column ? column : 1;
+	if (empty_line)
+		return fault(read_fault::empty_line, empty_line, col);
+	if (!layout.column && layout.column_name.empty())
+		for (std::size_t k = 1; k < cells.size(); k++)
+			if (!cells[k].raw.empty())
+				return fault(read_fault::columns, line, 0, as_it_stands(text));
+	if (layout.header && at_blanks && cells.size() > names) {
+		read_error e = fault(read_fault::unnamed_columns, line, names, as_it_stands(text));
+		e.size = cells.size();
+		return e;
+	}
+	if (cells.size() < col) {
+		read_error e = fault(read_fault::missing_column, line, col, as_it_stands(text));
+		e.size = cells.size();
+		return e;
+	}
+	const field &f = cells[col - 1];
+	if (f.raw.empty())
+		return fault(read_fault::empty_cell, line, col);
+	if (is_error_cell(f.contents))
+		return fault(read_fault::error_cell, line, col, std::string(f.raw));
+	std::optional<float> x = parse_field(f.contents, layout.decimal_comma);
+	if (!x) {
+		if (first_line && looks_like_text(f.contents))
+			return fault(read_fault::header_line, line, col, as_it_stands(text));
+		return fault(read_fault::not_a_number, line, col, std::string(f.raw));
+	}
+	outcomes.push_back(*x);
+	return std::nullopt;
+}
+
+// Whether a table's lines are cut at the delimiter: when one was given, or
+// the header is the one column's name, or some line holds the delimiter
+// (outside quotes, before a comment); a file where none does is cut at
+// blanks.
+bool holds_delimiter(std::string_view bytes, line_reader &reader)
+{
+	const text_layout &layout = reader.layout;
+	if (layout.delimiter || (layout.header && !layout.column && layout.column_name.empty()))
+		return true;
+	for (std::size_t pos = 0, line = 1;; line++) {
+		std::size_t end = bytes.find('\n', pos);
+		if (end == std::string_view::npos)
+			end = bytes.size();
+		std::vector<field> cells;
+		// A quote left open ends the cutting: the cells before it were each
+		// ended by a delimiter.
+		const bool open = reader.cells_at_delimiter(bytes.substr(pos, end - pos), line, cells).has_value();
+		if (cells.size() > (open ? 0 : 1))
+			return true;
+		if (end == bytes.size())
+			return false;
+		pos = end + 1;
+	}
+}
+
+reading read_lines(std::string_view bytes, const text_layout &layout)
+{
+	reading r;
+	line_reader reader(layout, r.outcomes);
+	reader.at_blanks = layout.is_table() && !holds_delimiter(bytes, reader);
+	std::size_t line = 1;
+	for (std::size_t pos = 0;; line++) {
+		std::size_t end = bytes.find('\n', pos);
+		if (end == std::string_view::npos)
+			end = bytes.size();
+		const std::string_view text = bytes.substr(pos, end - pos);
+		if (std::optional<read_error> e =
+		        layout.is_table() ? reader.table_line(text, line) : reader.list_line(text, line)) {
+			r.outcomes.clear();
+			r.error = std::move(e);
+			return r;
+		}
+		if (end == bytes.size())
+			return r;
+		pos = end + 1;
+	}
+}
+
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+constexpr std::string_view UTF16LE_BOM = "\xFF\xFE";
+constexpr std::string_view UTF16BE_BOM = "\xFE\xFF";
+constexpr char32_t REPLACEMENT = 0xFFFD;
+
+void append_utf8(std::string &out, char32_t c)
+{
+	if (c < 0x80) {
+		out += static_cast<char>(c);
+	} else if (c < 0x800) {
+		out += static_cast<char>(0xC0 | c >> 6);
+		out += static_cast<char>(0x80 | (c & 0x3F));
+	} else if (c < 0x10000) {
+		out += static_cast<char>(0xE0 | c >> 12);
+		out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+		out += static_cast<char>(0x80 | (c & 0x3F));
+	} else {
+		out += static_cast<char>(0xF0 | c >> 18);
+		out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+		out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+		out += static_cast<char>(0x80 | (c & 0x3F));
+	}
+}
+
+} // namespace
+
+std::optional<float> parse_number(std::string_view token)
+{
+	bool negative = false;
+	if (!token.empty() && (token[0] == '+' || token[0] == '-')) {
+		negative = token[0] == '-';
+		token.remove_prefix(1);
+	}
+	// One sign at most: from_chars would take a '-' of its own.
+	if (token.empty() || token[0] == '+' || token[0] == '-')
+		return std::nullopt;
+	if (std::optional<float> x = parse_msvc(token, negative))
+		return x;
+	std::optional<float> x = parse_magnitude(token);
+	if (x && negative)
+		x = std::bit_cast<float>(std::bit_cast<std::uint32_t>(*x) | SIGN_BIT);
+	return x;
+}
+
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian)
+{
+	auto unit = [&](std::size_t i) -> char32_t {
+		const auto first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+		return big_endian ? char32_t{first} << 8 | second : char32_t{second} << 8 | first;
+	};
+	auto is_high = [](char32_t u) { return u >= 0xD800 && u < 0xDC00; };
+	auto is_low = [](char32_t u) { return u >= 0xDC00 && u < 0xE000; };
+	std::string out;
+	out.reserve(bytes.size() / 2);
+	std::size_t i = 0;
+	for (; i + 1 < bytes.size(); i += 2) {
+		char32_t c = unit(i);
+		if (is_high(c) && i + 3 < bytes.size() && is_low(unit(i + 2))) {
+			c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+			i += 2;
+		} else if (is_high(c) || is_low(c)) {
+			c = REPLACEMENT;
+		}
+		append_utf8(out, c);
+	}
+	if (i < bytes.size())
+		append_utf8(out, REPLACEMENT);
+	return out;
+}
+
+std::string layout_problem(const text_layout &layout)
+{
+	if (!layout.column_name.empty() && !layout.header)
+		return "--column " + layout.column_name + " names a column: that needs --header (or give its number)";
+	if (layout.delimiter && layout.delimiter != ',' && layout.delimiter != ';' && layout.delimiter != '\t')
+		return "--delimiter takes , or ; or \\t (a tab)";
+	if (layout.decimal_comma && layout.delimiter == ',')
+		return "with --decimal-comma fields are separated by ;, tabs or blanks, never by a comma";
+	return "";
+}
+
+reading read_text(std::string_view bytes, const text_layout &layout)
+{
+	if (bytes.starts_with(UTF8_BOM))
+		return read_lines(bytes.substr(UTF8_BOM.size()), layout);
+	if (bytes.starts_with(UTF16LE_BOM))
+		return read_lines(utf16_to_utf8(bytes.substr(UTF16LE_BOM.size()), false), layout);
+	if (bytes.starts_with(UTF16BE_BOM))
+		return read_lines(utf16_to_utf8(bytes.substr(UTF16BE_BOM.size()), true), layout);
+	return read_lines(bytes, layout);
+}
+
+reading read_f32(std::string_view bytes)
+{
+	reading r;
+	if (bytes.size() % 4 != 0) {
+		r.error = read_error{read_fault::partial_value};
+		r.error->size = bytes.size();
+		return r;
+	}
+	r.outcomes.reserve(bytes.size() / 4);
+	for (std::size_t i = 0; i < bytes.size(); i += 4) {
+		std::uint32_t bits = 0;
+		for (int b = 3; b >= 0; b--)
+			bits = bits << 8 | static_cast<unsigned char>(bytes[i + b]);
+		r.outcomes.push_back(std::bit_cast<float>(bits));
+	}
+	return r;
+}
+
+namespace {
+
+// The delimiter a line of columns shows, when it is not the one it was
+// read with; empty when there is none.
+std::string delimiter_hint(const read_error &error)
+{
+	const std::string_view text = error.text;
+	if (text.find(';') != std::string_view::npos && error.separator != ';')
+		return "--delimiter ';' (or --decimal-comma for decimal commas, 0,5)";
+	if (text.find('\t') != std::string_view::npos && error.separator != '\t')
+		return "--delimiter '\\t'";
+	return "";
+}
+
+// The length of the UTF-8 sequence of a character one sees at s[0], or 0:
+// none there (a byte of no sequence, an overlong or cut one), or a control
+// or a space one cannot see (U+0080 to U+00A0, the soft hyphen, the spaces
+// and marks of U+2000 to U+206F, U+3000, the byte-order mark).
+std::size_t visible_utf8(std::string_view s)
+{
+	const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+	const std::size_t n = b(0) >= 0xF0 && b(0) < 0xF5 ? 4 : b(0) >= 0xE0 ? 3 : b(0) >= 0xC2 && b(0) < 0xE0 ? 2 : 0;
+	if (n == 0 || b(0) >= 0xF5 || s.size() < n)
+		return 0;
+	char32_t c = b(0) & (0x7F >> n);
+	for (std::size_t i = 1; i < n; i++) {
+		if ((b(i) & 0xC0) != 0x80)
+			return 0;
+		c = c << 6 | (b(i) & 0x3F);
+	}
+	const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+	if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+		return 0;
+	if (c <= 0xA0 || c == 0xAD || (c >= 0x2000 && c <= 0x206F) || c == 0x3000 || c == 0xFEFF)
+		return 0;
+	return n;
+}
+
+// Bytes from the input as a message shows them: a tab as \t, a NUL as \0,
+// other bytes one cannot see (controls, a no-break space, what is no
+// UTF-8) as \xHH, and letters, ASCII or UTF-8, as they are.
+std::string shown_bytes(std::string_view text)
+{
+	constexpr char HEX[] = "0123456789ABCDEF";
+	std::string out;
+	for (std::size_t i = 0; i < text.size();) {
+		const auto c = static_cast<unsigned char>(text[i]);
+		if (c >= 0x20 && c < 0x7F) {
+			out += text[i++];
+		} else if (c == '\t') {
+			out += "\\t";
+			i++;
+		} else if (c == 0) {
+			out += "\\0";
+			i++;
+		} else if (std::size_t n = c >= 0x80 ? visible_utf8(text.substr(i)) : 0) {
+			out += text.substr(i, n);
+			i += n;
+		} else {
+			out += "\\x";
+			out += HEX[c >> 4];
+			out += HEX[c & 0xF];
+			i++;
+		}
+	}
+	return out;
+}
+
+// What a reader of lists alone says of a header or a table row.
+constexpr std::string_view LIST_ONLY = "--against reads one number a line: save the column of outcomes alone, "
+                                       "without a header";
+
+} // namespace
+
+std::string describe(const read_error &error, std::string_view name, bool list_only)
+{
+	auto printable = [](std::string_view text) {
+		constexpr std::size_t SHOWN = 60;
+		return shown_bytes(text.substr(0, SHOWN)) + (text.size() > SHOWN ? "..." : "");
+	};
+	auto shown = [&](std::string_view text) {
+		std::string quoted = "\"";
+		quoted += printable(text);
+		return quoted += '"';
+	};
+	const std::string_view separators = error.separator == ',' ? "commas" : error.separator == ';' ? "semicolons" : "tabs";
+	const std::string_view separator = error.separator == ',' ? "a comma" : error.separator == ';' ? "a semicolon" : "a tab";
+	const std::string where = std::string(name) + ":" + std::to_string(error.line) + ": ";
+	const std::string cell = error.table ? where + "column " + std::to_string(error.field) + ": " : where;
+	switch (error.fault) {
+	case read_fault::not_a_number:
+		return cell + "not a number: " + shown(error.text);
+	case read_fault::empty_field:
+		return where + "field " + std::to_string(error.field) + " is empty (nothing between two " +
+		       std::string(separators) + ")";
+	case read_fault::leading_comma:
+		return where + "field " + std::to_string(error.field) + " is empty (the line starts with " +
+		       std::string(separator) + ")";
+	case read_fault::error_cell:
+		return cell + "a spreadsheet error, " + shown(error.text) + ", where a number should be";
+	case read_fault::header_line: {
+		if (list_only)
+			return where + shown(error.text) + " looks like a header: " + std::string(LIST_ONLY);
+		const bool columns = !error.table && error.text.find_first_of(";,\t") != std::string::npos;
+		std::string hint = delimiter_hint(error);
+		if (columns)
+			hint = "--column to choose a column" + (hint.empty() ? "" : " and " + hint);
+		return where + shown(error.text) + " looks like a header: use --header" + (hint.empty() ? "" : ", with " + hint);
+	}
+	case read_fault::columns: {
+		if (list_only)
+			return where + shown(error.text) + " has more than one column: " + std::string(LIST_ONLY);
+		std::string hint = delimiter_hint(error);
+		if (!hint.empty())
+			hint = " and " + hint;
+		else if (error.separator == ',' && error.text.find(',') != std::string::npos)
+			hint = ", or --decimal-comma when the commas are decimal commas (0,5)";
+		return where + shown(error.text) + " has more than one column: choose one with --column" + hint;
+	}
+	case read_fault::other_delimiter:
+		return where + shown(error.text) + " has a ';' in a cell: use --delimiter ';' (and --decimal-comma for "
+		       "decimal commas, 0,5), or --delimiter , when the ';' belongs in the cell";
+	case read_fault::header_columns:
+		return where + "the header " + shown(error.text) + " names more than one column: choose one with --column";
+	case read_fault::missing_column:
+	{
+		const std::string hint = delimiter_hint(error);
+		return where + "no column " + std::to_string(error.field) + " (the line has " + std::to_string(error.size) +
+		       (error.size == 1 ? " column)" : " columns)") + (hint.empty() ? "" : ": use " + hint);
+	}
+	case read_fault::empty_cell:
+		return where + "column " + std::to_string(error.field) + " is empty";
+	case read_fault::unknown_name: {
+		read_error header = error;
+		header.text = error.row;
+		const std::string hint = delimiter_hint(header);
+		return where + "no column named " + shown(error.name) + " in the header (" + printable(error.text) + ")" +
+		       (hint.empty() ? "" : ": use " + hint);
+	}
+	case read_fault::repeated_name:
+		return where + "more than one column is named " + shown(error.name) + " in the header";
+	case read_fault::unclosed_quote:
+		return where + "a quote that is not closed on its line: " + shown(error.text);
+	case read_fault::empty_line:
+		return where + "column " + std::to_string(error.field) + " is empty (an empty line, in a table)";
+	case read_fault::tab_gap:
+		return where + shown(error.text) + " has an empty cell between tabs, or a tab before its first cell: read "
+		       "tab-separated columns with --delimiter '\\t'";
+	case read_fault::unnamed_columns:
+		return where + shown(error.text) + " has " + std::to_string(error.size) + " columns and the header names " +
+		       std::to_string(error.field) + ": a column has no name (R's write.table writes row names so; give "
+		       "it row.names = FALSE)";
+	case read_fault::partial_value:
+		break;
+	}
+	return std::string(name) + ": " + std::to_string(error.size) +
+	       " bytes is not a whole number of 4-byte binary32 values";
+}
+
+} // namespace tavro

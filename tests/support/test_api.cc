@@ -1,0 +1,40 @@
+#include "test_api.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "harness/fpenv.h"
+
+using namespace tavro;
+
+// Before any test runs, the main thread gets the control word Windows
+// would have given it (MinGW's startup code set another).
+static const bool windows_default_set = (fp_windows_default(), true);
+
+const library_api &test_api()
+{
+	static library_api api;
+	static bool loaded;
+	if (!loaded) {
+		std::string path;
+		if (const char *env = std::getenv("TAVRO32_LIBRARY"); env && *env) {
+			path = env;
+		} else {
+#ifdef _WIN32
+			path = TAVRO_LIBRARY_NAME; /* by name: the loader looks beside the executable */
+#else
+			if (std::optional<std::string> beside = default_library())
+				path = *beside;
+#endif
+		}
+		if (std::string error = open_library(path, api); !error.empty()) {
+			std::fprintf(stderr, "%s\n", error.c_str());
+			std::abort();
+		}
+		loaded = true;
+	}
+	return api;
+}
+
