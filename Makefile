@@ -17,62 +17,19 @@ all: build
 deps:
 	@scripts/install-deps
 
+# Every tree in turn, each configured and built by its preset
+# (scripts/run-suites build).
 build: deps
-	cmake --preset native
-	cmake --build --preset native
-	cmake --preset win32-x87
-	cmake --build --preset win32-x87
-	cmake --preset win32
-	cmake --build --preset win32
-	cmake --preset win64
-	cmake --build --preset win64
-	cmake --preset linux-aarch64
-	cmake --build --preset linux-aarch64
-	cmake --preset linux-armhf
-	cmake --build --preset linux-armhf
-	cmake --preset winarm64
-	cmake --build --preset winarm64
+	@scripts/run-suites build
 
 demo: build
 	@$(XVFB) scripts/demo
 
-# All suites run even when one fails. The native one first; then the
-# Windows ones (the 32-bit SSE2 DLL, the x87 DLL for processors without
-# SSE2 and the 64-bit DLL, side by side in one Wine prefix) under Wine on a
-# virtual display, with real message boxes, while the sanitizer, compiler
-# and fuzzing variants of the native one build and run beside them
-# (scripts/test-variants): the Windows suites mostly wait on Wine, the
-# variants mostly compile. Their report follows the variants'. The ARM
-# suites (Linux on aarch64 and armhf under qemu-user, scripts/test-arm,
-# and the ARM64 DLL's under Debian's arm64 Wine through qemu-aarch64) run
-# beside them too, and report last. On a machine with many cores the ARM
-# suites run at the lowest priority (they mostly keep a core busy with
-# qemu, the Windows suites mostly wait on Wine); on one with few (fewer
-# than 8 available to this process, as nproc counts them under taskset)
-# the variants do instead: there a compiler at normal priority would
-# starve the emulated programs, and the suites under emulators, the
-# slowest part, would then in effect start last.
-# Beside all these, the README's examples are run and their output
-# compared (scripts/check-readme); their report comes last.
+# Every suite, each tree's by its workflow preset, scheduled for the cores
+# this process may use (scripts/run-suites, which says how); all run even
+# when one fails, and the last line names every part that failed.
 test: build
-	@failed=""; \
-	if [ "$$(nproc)" -ge 8 ]; then arm_nice=19 variants_nice=0; else arm_nice=0 variants_nice=19; fi; \
-	ctest --preset native -j $(JOBS) || failed="$$failed native"; \
-	windows_log=$$(mktemp); arm_log=$$(mktemp); readme_log=$$(mktemp); \
-	$(XVFB) scripts/test-windows >"$$windows_log" 2>&1 & windows=$$!; \
-	JOBS=$(JOBS) nice -n $$arm_nice $(XVFB) scripts/test-arm >"$$arm_log" 2>&1 & arm=$$!; \
-	/usr/bin/python3 scripts/check-readme >"$$readme_log" 2>&1 & readme=$$!; \
-	JOBS=$(JOBS) nice -n $$variants_nice scripts/test-variants || failed="$$failed variants"; \
-	wait $$windows || failed="$$failed windows"; \
-	cat "$$windows_log"; rm -f "$$windows_log"; \
-	wait $$arm || failed="$$failed arm"; \
-	cat "$$arm_log"; rm -f "$$arm_log"; \
-	wait $$readme || failed="$$failed readme"; \
-	cat "$$readme_log"; rm -f "$$readme_log"; \
-	if [ -n "$$failed" ]; then \
-		echo "make test: FAILED:$$failed (each part's failures are marked above)" >&2; \
-		exit 1; \
-	fi
+	@JOBS=$(JOBS) scripts/run-suites test
 
 # The release archives and their checksums, in dist/; with SUMS_KEY=FILE
 # (a minisign secret key without a password) also dist/SHA256SUMS.minisig.

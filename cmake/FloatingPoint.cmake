@@ -23,18 +23,21 @@ target_compile_options(tavro_fp INTERFACE
 
 # The flags the library itself is built with. The default 32-bit Windows
 # DLL takes tavro_fp's SSE2. TAVRO_X87 (the win32-x87 preset) builds it for
-# the Pentium instead: x87 arithmetic only, no MMX, SSE or P6 instruction
-# such as CMOV or FCOMI, and the assembler held to the i586 set too, so
-# that neither the compiler nor an asm statement, nor the assembler's
-# padding, can use anything newer. Hosts and tests keep tavro_fp.
+# the Pentium instead (tavro_fp_x87, which the i586 run of the native tests
+# takes too): x87 arithmetic only, no MMX, SSE or P6 instruction such as
+# CMOV or FCOMI, and the assembler held to the i586 set too, so that
+# neither the compiler nor an asm statement, nor the assembler's padding,
+# can use anything newer. Hosts and tests keep tavro_fp.
+add_library(tavro_fp_x87 INTERFACE)
+target_compile_options(tavro_fp_x87 INTERFACE
+  -ffp-contract=off -march=pentium -mtune=pentium -mfpmath=387 -mno-mmx -mno-sse -Wa,-march=i586)
 option(TAVRO_X87 "Build the 32-bit DLL for the Pentium's x87 unit (no SSE2)" OFF)
 add_library(tavro_fp_library INTERFACE)
 if(TAVRO_X87)
   if(NOT (WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4) AND NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^i.86$")
     message(FATAL_ERROR "TAVRO_X87 is for 32-bit x86 builds")
   endif()
-  target_compile_options(tavro_fp_library INTERFACE
-    -ffp-contract=off -march=pentium -mtune=pentium -mfpmath=387 -mno-mmx -mno-sse -Wa,-march=i586)
+  target_link_libraries(tavro_fp_library INTERFACE tavro_fp_x87)
 else()
   target_link_libraries(tavro_fp_library INTERFACE tavro_fp)
 endif()

@@ -17,9 +17,10 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-LIBRARY_SOURCES = ["src/exports/maxnumtrials.cc", "src/stats/average.cc", "src/stats/min.cc",
-                   "src/stats/max.cc", "src/stats/stdev.cc", "src/mathreport/guarded_sqrt.cc",
-                   "src/mathreport/message.cc", "src/mathreport/errorbox_posix.cc"]
+# The library's sources for Linux, in the order the project's build links
+# them: the lines "all:" and "posix:" of library/src/sources.txt.
+with open(os.path.join(HERE, "library", "src", "sources.txt"), encoding="utf-8") as f:
+    LIBRARY_SOURCES = ["src/" + line.split(": ", 1)[1].strip() for line in f if line.startswith(("all: ", "posix: "))]
 LIBRARY_INCLUDES = ["include", "src/exports", "src/stats", "src/mathreport", "contract"]
 # The floating-point flags, as cmake/FloatingPoint.cmake and src/CMakeLists.txt give them.
 FLOATING_POINT_FLAGS = ["-ffp-contract=off", "-fno-math-errno", "-frounding-math"]
