@@ -3,6 +3,7 @@
 // keeps a read inside the file refuses its copy with its own words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -96,6 +97,71 @@ TEST(PeReader, TellsThreadLocalStorage)
 		told |= std::string(d.name) == "thread-local storage" && d.rva == rva && d.size == size;
 	EXPECT_TRUE(told);
 	std::remove(path.c_str());
+}
+
+uint32_t u32(const std::vector<uint8_t> &image, std::size_t at)
+{
+	uint32_t v = 0;
+	std::memcpy(&v, image.data() + at, 4);
+	return v;
+}
+
+// A name that runs to the image's end without its NUL is refused, never
+// taken for a name that ends there: each DLL laid out, then its image made
+// to end just before the NUL of its module name, of its last export name
+// and of the import's DLL name that lies last.
+TEST(PeReader, RefusesANameWithoutItsNul)
+{
+	for (const char *kind : {"win32", "win64"}) {
+		SCOPED_TRACE(kind);
+		std::vector<uint8_t> image;
+		std::string error;
+		ASSERT_TRUE(load_image_file((seeds + "/" + kind).c_str(), image, error)) << error;
+		const uint32_t pe = u32(image, 0x3C), opt = pe + 24;
+		const bool pe32 = image[opt] == 0x0B && image[opt + 1] == 0x01;
+		const uint32_t dirs = opt + (pe32 ? 96 : 112);
+		const uint32_t exports = u32(image, dirs), imports = u32(image, dirs + 8);
+		auto nul_of = [&](uint32_t rva) {
+			return rva + (uint32_t)strnlen(reinterpret_cast<const char *>(image.data() + rva), image.size() - rva);
+		};
+		// The image as read_exports sees it, SizeOfImage ending at `end`.
+		auto exports_ending_at = [&](uint32_t end, std::string &why) {
+			std::vector<uint8_t> cut = image;
+			std::memcpy(cut.data() + opt + 56, &end, 4);
+			pe_exports out;
+			return read_exports(cut.data(), out, why);
+		};
+
+		std::string why;
+		EXPECT_FALSE(exports_ending_at(nul_of(u32(image, exports + 12)), why));
+		EXPECT_EQ(why, "the module name lies outside the image");
+
+		const uint32_t names = u32(image, exports + 24), name_table = u32(image, exports + 32);
+		uint32_t last = 0, last_index = 0;
+		for (uint32_t i = 0; i < names; i++)
+			if (u32(image, name_table + 4 * i) > last) {
+				last = u32(image, name_table + 4 * i);
+				last_index = i;
+			}
+		ASSERT_GT(last, 0u);
+		why.clear();
+		EXPECT_FALSE(exports_ending_at(nul_of(last), why));
+		EXPECT_EQ(why, "export name " + std::to_string(last_index) + " lies outside the image");
+		// One byte more, its NUL, and it is read.
+		why.clear();
+		EXPECT_TRUE(exports_ending_at(nul_of(last) + 1, why)) << why;
+
+		// The import whose DLL name lies last, so that every other name
+		// is still whole.
+		ASSERT_NE(imports, 0u);
+		uint32_t last_dll = 0;
+		for (uint32_t d = imports; u32(image, d + 12); d += 20)
+			last_dll = std::max(last_dll, u32(image, d + 12));
+		std::vector<uint8_t> cut(image.begin(), image.begin() + nul_of(last_dll));
+		EXPECT_EQ(read_facts(cut).error, "an import's DLL name lies outside the image");
+		cut.push_back(0);
+		EXPECT_EQ(read_facts(cut).error, "");
+	}
 }
 
 } // namespace
