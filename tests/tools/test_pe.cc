@@ -65,6 +65,7 @@ TEST(PeReader, RefusesWhatLiesOutside)
 		{"directories-none", true, "no export directory"},
 		{"export-functions-many", true, "the export tables lie outside the image"},
 		{"export-names-many", true, "the export tables lie outside the image"},
+		{"cut-1024", false, "section 0 does not fit the file or the image"},
 	};
 	for (const char *kind : {"win32", "win64"})
 		for (const refusal &f : refusals) {
@@ -74,6 +75,23 @@ TEST(PeReader, RefusesWhatLiesOutside)
 			EXPECT_FALSE(r.exports_read);
 			EXPECT_EQ(r.error, f.error);
 		}
+}
+
+// An e_lfanew that is negative points before the file: no PE file, and
+// nothing read there (the sanitizer build would tell).
+TEST(PeReader, RefusesANegativeHeaderOffset)
+{
+	std::ifstream in(seeds + "/win32", std::ios::binary);
+	std::vector<char> dll((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	ASSERT_GT(dll.size(), 0x200u);
+	const int32_t before = -8;
+	std::memcpy(dll.data() + 0x3C, &before, 4);
+	const std::string path = ::testing::TempDir() + "lfanew-negative.dll";
+	std::ofstream(path, std::ios::binary).write(dll.data(), static_cast<std::streamsize>(dll.size()));
+	pe_reading r = read(path);
+	EXPECT_FALSE(r.laid_out);
+	EXPECT_EQ(r.error, "not a PE file");
+	std::remove(path.c_str());
 }
 
 // A thread-local storage directory is told, as check-dll refuses it.
