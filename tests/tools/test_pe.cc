@@ -182,4 +182,23 @@ TEST(PeReader, RefusesANameWithoutItsNul)
 	}
 }
 
+// An import whose thunks lie outside the image is refused before they are
+// read.
+TEST(PeReader, RefusesThunksOutside)
+{
+	for (const char *kind : {"win32", "win64"}) {
+		SCOPED_TRACE(kind);
+		std::vector<uint8_t> image;
+		std::string error;
+		ASSERT_TRUE(load_image_file((seeds + "/" + kind).c_str(), image, error)) << error;
+		const uint32_t pe = u32(image, 0x3C), opt = pe + 24;
+		const bool pe32 = image[opt] == 0x0B && image[opt + 1] == 0x01;
+		const uint32_t imports = u32(image, opt + (pe32 ? 96 : 112) + 8);
+		ASSERT_NE(imports, 0u);
+		const uint32_t outside = 0x7FFFFFF0;
+		std::memcpy(image.data() + imports, &outside, 4); // OriginalFirstThunk
+		EXPECT_EQ(read_facts(image).error, "an import thunk lies outside the image");
+	}
+}
+
 } // namespace
