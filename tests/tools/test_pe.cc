@@ -124,6 +124,28 @@ uint32_t u32(const std::vector<uint8_t> &image, std::size_t at)
 	return v;
 }
 
+// A built DLL laid out as the reader lays it out, with where its optional
+// header and its export and import directories are.
+struct laid_out_dll {
+	std::vector<uint8_t> image;
+	uint32_t opt = 0, exports = 0, imports = 0;
+};
+
+laid_out_dll lay_out(const char *kind)
+{
+	laid_out_dll d;
+	std::string error;
+	EXPECT_TRUE(load_image_file((seeds + "/" + kind).c_str(), d.image, error)) << error;
+	if (d.image.empty())
+		return d;
+	d.opt = u32(d.image, 0x3C) + 24;
+	const bool pe32 = d.image[d.opt] == 0x0B && d.image[d.opt + 1] == 0x01;
+	const uint32_t dirs = d.opt + (pe32 ? 96 : 112);
+	d.exports = u32(d.image, dirs);
+	d.imports = u32(d.image, dirs + 8);
+	return d;
+}
+
 // A name that runs to the image's end without its NUL is refused, never
 // taken for a name that ends there: each DLL laid out, then its image made
 // to end just before the NUL of its module name, of its last export name
@@ -132,13 +154,10 @@ TEST(PeReader, RefusesANameWithoutItsNul)
 {
 	for (const char *kind : {"win32", "win64"}) {
 		SCOPED_TRACE(kind);
-		std::vector<uint8_t> image;
-		std::string error;
-		ASSERT_TRUE(load_image_file((seeds + "/" + kind).c_str(), image, error)) << error;
-		const uint32_t pe = u32(image, 0x3C), opt = pe + 24;
-		const bool pe32 = image[opt] == 0x0B && image[opt + 1] == 0x01;
-		const uint32_t dirs = opt + (pe32 ? 96 : 112);
-		const uint32_t exports = u32(image, dirs), imports = u32(image, dirs + 8);
+		const laid_out_dll dll = lay_out(kind);
+		ASSERT_FALSE(dll.image.empty());
+		const std::vector<uint8_t> &image = dll.image;
+		const uint32_t opt = dll.opt, exports = dll.exports, imports = dll.imports;
 		auto nul_of = [&](uint32_t rva) {
 			return rva + (uint32_t)strnlen(reinterpret_cast<const char *>(image.data() + rva), image.size() - rva);
 		};
@@ -188,16 +207,11 @@ TEST(PeReader, RefusesThunksOutside)
 {
 	for (const char *kind : {"win32", "win64"}) {
 		SCOPED_TRACE(kind);
-		std::vector<uint8_t> image;
-		std::string error;
-		ASSERT_TRUE(load_image_file((seeds + "/" + kind).c_str(), image, error)) << error;
-		const uint32_t pe = u32(image, 0x3C), opt = pe + 24;
-		const bool pe32 = image[opt] == 0x0B && image[opt + 1] == 0x01;
-		const uint32_t imports = u32(image, opt + (pe32 ? 96 : 112) + 8);
-		ASSERT_NE(imports, 0u);
+		laid_out_dll dll = lay_out(kind);
+		ASSERT_NE(dll.imports, 0u);
 		const uint32_t outside = 0x7FFFFFF0;
-		std::memcpy(image.data() + imports, &outside, 4); // OriginalFirstThunk
-		EXPECT_EQ(read_facts(image).error, "an import thunk lies outside the image");
+		std::memcpy(dll.image.data() + dll.imports, &outside, 4); // OriginalFirstThunk
+		EXPECT_EQ(read_facts(dll.image).error, "an import thunk lies outside the image");
 	}
 }
 
