@@ -34,6 +34,10 @@ if(WIN32)
     set(TAVRO_README_CONVENTION "in the x64 calling convention, the only one on 64-bit Windows")
     set(TAVRO_README_DEF "names and ordinals")
     set(TAVRO_README_OTHER "32-bit hosts (32-bit Office, VB6) need tavro32-${PROJECT_VERSION}-win32.zip")
+    set(TAVRO_README_LIBGCC libgcc_s_seh-1.dll)
+    set(TAVRO_README_DOTNET [=[a 64-bit one: in the project, Platform
+target x64 (csc /platform:x64, vbc /platform:x64), or Any CPU with
+"Prefer 32-bit" not ticked, on 64-bit Windows]=])
     # 64-bit Office is VBA 7: every Declare needs PtrSafe.
     set(TAVRO_README_VBA [=[For 64-bit Office (VBA 7, PtrSafe):
 
@@ -55,6 +59,10 @@ if(WIN32)
     set(TAVRO_README_CONVENTION "__stdcall (the callee removes its arguments)")
     set(TAVRO_README_DEF "names, ordinals and the bytes each export pops")
     set(TAVRO_README_OTHER "64-bit hosts (64-bit Office, LabVIEW, Python) need tavro32-${PROJECT_VERSION}-win64.zip")
+    set(TAVRO_README_LIBGCC libgcc_s_dw2-1.dll)
+    set(TAVRO_README_DOTNET [=[a 32-bit one: in the project, Platform
+target x86 (csc /platform:x86, vbc /platform:x86), or Any CPU with
+"Prefer 32-bit" ticked (.NET Framework 4.5 and later)]=])
     # 32-bit Office 2010 and later is VBA 7 (PtrSafe); VB6 and Office 2007
     # and older know no PtrSafe.
     set(TAVRO_README_VBA [=[For 32-bit Office and VB6 alike (PtrSafe where VBA 7 has it):
@@ -88,6 +96,9 @@ The same lines serve bin\i586\tavro32.dll, which has the same exports.
   if(TARGET tavro-conform)
     install(TARGETS tavro-conform RUNTIME DESTINATION bin)
   endif()
+  # configure_file ends the template's lines in CR LF but not those inside
+  # a value; scripts/pack-release ends every line of the zip's text files
+  # in CR LF.
   configure_file(${CMAKE_CURRENT_LIST_DIR}/release/${readme}
     ${PROJECT_BINARY_DIR}/release-files/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/release-files/README.txt DESTINATION .)
