@@ -6,7 +6,9 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "cases.h"
+#include "harness/cases.h"
+
+using namespace tavro;
 
 int main(int argc, char **argv)
 {
@@ -15,9 +17,9 @@ int main(int argc, char **argv)
 		std::fprintf(stderr, "usage: case_rows FILE (a file it can write)\n");
 		return 2;
 	}
-	for (std::size_t i = 0; i < tavro_case_count; i++) {
-		const tavro_case &c = tavro_cases[i];
-		std::fprintf(out, "%s|%s %" PRId32 " %" PRId32 " %08" PRIX32 " %" PRId32, c.name, tavro_stat_name(c.stat), c.count,
+	for (std::size_t i = 0; i < case_count; i++) {
+		const table_case &c = case_table[i];
+		std::fprintf(out, "%s|%s %" PRId32 " %" PRId32 " %08" PRIX32 " %" PRId32, c.name, stat_name(c.stat), c.count,
 		            c.length, c.outcomes.fill, c.outcomes.ntail);
 		for (std::int32_t k = 0; k < c.outcomes.ntail; k++)
 			std::fprintf(out, " %08" PRIX32, c.outcomes.tail[static_cast<std::size_t>(k)]);
