@@ -17,7 +17,7 @@ all: build
 deps:
 	@scripts/install-deps
 
-# Every tree in turn, each configured and built by its preset
+# Every tree, each configured and built by its preset, in two lines side by side
 # (scripts/run-suites build).
 build: deps
 	@scripts/run-suites build
