@@ -68,9 +68,8 @@ LRESULT CALLBACK box_procedure(HWND window, UINT message, WPARAM wparam, LPARAM 
 // The hook sees each window of the thread created, and takes the message
 // boxes' (dialog class #32770). A hook on every message handled
 // (WH_CALLWNDPROCRET) would see the same, but it runs for each of the 260
-// or so messages a box handles, where this one runs 35 times: under Wine,
-// where each run is a request to the Wine server, it made a box cost twice
-// the processor time and the wall time.
+// or so messages a box handles, where this one runs 35 times: under Wine
+// those runs made a box cost twice the processor time and the wall time.
 LRESULT CALLBACK on_window_event(int code, WPARAM wparam, LPARAM lparam)
 {
 	if (code == HCBT_CREATEWND && current) {
