@@ -30,18 +30,22 @@ void move_off_screen(HWND window)
 	SetWindowPos(window, NULL, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+const char original_procedure[] = "tavro_box_watch_procedure";
+
 // A message box fills in its text while it handles WM_INITDIALOG (Wine does
 // so after the box has already been activated): it is read once that
 // message has been handled, moved off the screen before it is shown, and
-// dismissed with a posted OK, which its modal loop then picks up.
-LRESULT CALLBACK on_message_handled(int code, WPARAM wparam, LPARAM lparam)
+// dismissed with a posted OK, which its modal loop then picks up. The box's
+// window procedure gives it to us: the box is subclassed as it is created,
+// and given its own procedure back once it has been read.
+LRESULT CALLBACK box_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-	const CWPRETSTRUCT *m = (const CWPRETSTRUCT *)lparam;
-	if (code == HC_ACTION && m->message == WM_INITDIALOG && current) {
-		HWND window = m->hwnd;
-		char cls[32] = "";
-		GetClassNameA(window, cls, sizeof cls);
-		if (std::strcmp(cls, "#32770") == 0) {
+	WNDPROC original = (WNDPROC)GetPropA(window, original_procedure);
+	LRESULT result = CallWindowProcW(original, window, message, wparam, lparam);
+	if (message == WM_INITDIALOG) {
+		SetWindowLongPtrW(window, GWLP_WNDPROC, (LONG_PTR)original);
+		RemovePropA(window, original_procedure);
+		if (current) {
 			seen_box box;
 			char buf[512];
 			GetWindowTextA(window, buf, sizeof buf);
@@ -58,6 +62,24 @@ LRESULT CALLBACK on_message_handled(int code, WPARAM wparam, LPARAM lparam)
 			PostMessageA(window, WM_COMMAND, IDOK, 0);
 		}
 	}
+	return result;
+}
+
+// The hook sees each window of the thread created, and takes the message
+// boxes' (dialog class #32770). A hook on every message handled
+// (WH_CALLWNDPROCRET) would see the same, but it runs for each of the 260
+// or so messages a box handles, where this one runs 35 times: under Wine
+// those runs made a box cost twice the processor time and the wall time.
+LRESULT CALLBACK on_window_event(int code, WPARAM wparam, LPARAM lparam)
+{
+	if (code == HCBT_CREATEWND && current) {
+		HWND window = (HWND)wparam;
+		char cls[32] = "";
+		GetClassNameA(window, cls, sizeof cls);
+		if (std::strcmp(cls, "#32770") == 0 &&
+		    SetPropA(window, original_procedure, (HANDLE)GetWindowLongPtrW(window, GWLP_WNDPROC)))
+			SetWindowLongPtrW(window, GWLP_WNDPROC, (LONG_PTR)box_procedure);
+	}
 	return CallNextHookEx(hook, code, wparam, lparam);
 }
 } // namespace
@@ -66,7 +88,7 @@ box_watch::box_watch(std::function<void(const seen_box &)> while_open)
 	: while_open_(std::move(while_open))
 {
 	current = this;
-	hook = SetWindowsHookExA(WH_CALLWNDPROCRET, on_message_handled, NULL, GetCurrentThreadId());
+	hook = SetWindowsHookExA(WH_CBT, on_window_event, NULL, GetCurrentThreadId());
 }
 
 const std::vector<seen_box> &box_watch::finish()

@@ -1,5 +1,9 @@
 #include "test_api.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,3 +42,10 @@ const library_api &test_api()
 	return api;
 }
 
+#ifdef _WIN32
+HMODULE test_dll()
+{
+	test_api();
+	return GetModuleHandleA("tavro32.dll");
+}
+#endif

@@ -11,6 +11,13 @@
    else the library beside the test executable, found the way a host finds it. */
 const tavro::library_api &test_api();
 
+#ifdef _WIN32
+/* The DLL under test as Windows knows it (its HMODULE), once test_api()
+   has loaded it. */
+struct HINSTANCE__;
+HINSTANCE__ *test_dll();
+#endif
+
 /* "0x7FEFFFFFD7B9609A": how results are compared and reported. */
 using tavro::hex64;
 

@@ -24,12 +24,6 @@ using namespace tavro;
 
 namespace {
 
-HMODULE dll()
-{
-	test_api();
-	return GetModuleHandleA("tavro32.dll");
-}
-
 // A STDEV call that meets a domain error: one outcome makes 0/0.
 uint64_t raise_domain_error(double *result)
 {
@@ -72,12 +66,12 @@ protected:
 	{
 		last_box = {};
 		real_message_box = reinterpret_cast<decltype(&MessageBoxA)>(
-			patch_import(dll(), "USER32.dll", "MessageBoxA", (void *)recording_message_box));
+			patch_import(test_dll(), "USER32.dll", "MessageBoxA", (void *)recording_message_box));
 		ASSERT_NE(real_message_box, nullptr) << "the DLL does not import MessageBoxA";
 	}
 	void TearDown() override
 	{
-		patch_import(dll(), "USER32.dll", "MessageBoxA", (void *)real_message_box);
+		patch_import(test_dll(), "USER32.dll", "MessageBoxA", (void *)real_message_box);
 	}
 };
 
@@ -161,13 +155,13 @@ std::string caption_with_module_file_name(const char *path, decltype(fake_mode) 
 	fake_path = path;
 	fake_mode = mode;
 	real_module_file_name = reinterpret_cast<decltype(&GetModuleFileNameA)>(
-		patch_import(dll(), "KERNEL32.dll", "GetModuleFileNameA", (void *)fake_module_file_name));
+		patch_import(test_dll(), "KERNEL32.dll", "GetModuleFileNameA", (void *)fake_module_file_name));
 	if (!real_module_file_name)
 		return "<the DLL does not import GetModuleFileNameA>";
 	box_watch watch;
 	double result = unwritten();
 	raise_domain_error(&result);
-	patch_import(dll(), "KERNEL32.dll", "GetModuleFileNameA", (void *)real_module_file_name);
+	patch_import(test_dll(), "KERNEL32.dll", "GetModuleFileNameA", (void *)real_module_file_name);
 	const auto &boxes = watch.finish();
 	if (boxes.size() == 1)
 		return boxes[0].caption;
@@ -227,7 +221,7 @@ TEST(ErrorBoxCaption, HostWithALongPathGetsTheRuleOfItsFirst79Characters)
 	std::string copy = dir + "\\caption_host.exe";
 	ASSERT_TRUE(CopyFileA(exe, copy.c_str(), FALSE));
 	char dll_path[MAX_PATH];
-	GetModuleFileNameA(dll(), dll_path, sizeof dll_path);
+	GetModuleFileNameA(test_dll(), dll_path, sizeof dll_path);
 	ASSERT_TRUE(CopyFileA(dll_path, (dir + "\\tavro32.dll").c_str(), FALSE));
 	ASSERT_GT(copy.size(), 79u);
 

@@ -16,12 +16,6 @@ using namespace tavro;
 
 namespace {
 
-HMODULE dll()
-{
-	test_api();
-	return GetModuleHandleA("tavro32.dll");
-}
-
 TEST(Module, LoadsByNameFromBesideTheHost)
 {
 	HMODULE m = LoadLibraryA("tavro32.dll");
@@ -39,7 +33,7 @@ TEST(Module, ExportDirectoryHoldsExactlyTheFiveExports)
 {
 	pe_exports e;
 	std::string error;
-	ASSERT_TRUE(read_exports(dll(), e, error)) << error;
+	ASSERT_TRUE(read_exports(test_dll(), e, error)) << error;
 	EXPECT_EQ(e.module_name, "tavro32.dll");
 	EXPECT_EQ(e.ordinal_base, 1u);
 	EXPECT_EQ(e.function_count, 5u);
@@ -59,7 +53,7 @@ TEST(Module, ExportDirectoryHoldsExactlyTheFiveExports)
 
 TEST(Module, ImportsOnlySystemDlls)
 {
-	for (const std::string &name : imported_dlls(dll())) {
+	for (const std::string &name : imported_dlls(test_dll())) {
 		EXPECT_TRUE(_stricmp(name.c_str(), "KERNEL32.dll") == 0 || _stricmp(name.c_str(), "USER32.dll") == 0)
 			<< "imports from " << name;
 	}
@@ -69,15 +63,15 @@ TEST(Module, NameAndOrdinalGiveTheSameAddress)
 {
 	const char *names[] = {"MAXNUMTRIALS", "AVERAGE", "MIN", "MAX", "STDEV"};
 	for (int ordinal = 1; ordinal <= 5; ordinal++) {
-		FARPROC by_name = GetProcAddress(dll(), names[ordinal - 1]);
-		FARPROC by_ordinal = GetProcAddress(dll(), MAKEINTRESOURCEA(ordinal));
+		FARPROC by_name = GetProcAddress(test_dll(), names[ordinal - 1]);
+		FARPROC by_ordinal = GetProcAddress(test_dll(), MAKEINTRESOURCEA(ordinal));
 		ASSERT_NE(by_name, nullptr) << names[ordinal - 1];
 		EXPECT_EQ(by_name, by_ordinal) << names[ordinal - 1] << " and ordinal " << ordinal;
 	}
 	// Decorated and internal names are not exported.
 	for (const char *hidden : {"AVERAGE@12", "_AVERAGE@12", "tavro_dll_entry", "tavro_guarded_sqrt"})
-		EXPECT_EQ(GetProcAddress(dll(), hidden), nullptr) << hidden;
-	EXPECT_EQ(GetProcAddress(dll(), MAKEINTRESOURCEA(6)), nullptr);
+		EXPECT_EQ(GetProcAddress(test_dll(), hidden), nullptr) << hidden;
+	EXPECT_EQ(GetProcAddress(test_dll(), MAKEINTRESOURCEA(6)), nullptr);
 }
 
 } // namespace

@@ -17,12 +17,6 @@ using namespace tavro;
 
 namespace {
 
-HMODULE dll()
-{
-	test_api();
-	return GetModuleHandleA("tavro32.dll");
-}
-
 void expect_clean_call(const probe_result &r, int32_t stack_delta, const char *what)
 {
 	EXPECT_EQ(r.stack_delta, stack_delta) << what << ": the stack is off by " << r.stack_delta - stack_delta;
@@ -36,10 +30,10 @@ void expect_clean_call(const probe_result &r, int32_t stack_delta, const char *w
 
 TEST(Module, EntryRoutineReturnsOneForEveryReason)
 {
-	void *entry = entry_point(dll());
+	void *entry = entry_point(test_dll());
 	ASSERT_NE(entry, nullptr);
 	for (uint32_t reason : {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH}) {
-		uint32_t args[3] = {(uint32_t)(uintptr_t)dll(), reason, 0};
+		uint32_t args[3] = {(uint32_t)(uintptr_t)test_dll(), reason, 0};
 		probe_result r;
 		tavro_probe_call(entry, 3, args, &r);
 		EXPECT_EQ(r.eax, 1u) << "reason " << reason;

@@ -22,12 +22,6 @@ using namespace tavro;
 
 namespace {
 
-HMODULE dll()
-{
-	test_api();
-	return GetModuleHandleA("tavro32.dll");
-}
-
 std::string hex128(const uint64_t q[2])
 {
 	char buf[40];
@@ -61,10 +55,10 @@ probe_result probe_stat(int stat, double *result, const float *outcomes, int32_t
 
 TEST(Module, EntryRoutineReturnsOneForEveryReason)
 {
-	void *entry = entry_point(dll());
+	void *entry = entry_point(test_dll());
 	ASSERT_NE(entry, nullptr);
 	for (uintptr_t reason : {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH}) {
-		uintptr_t args[3] = {(uintptr_t)dll(), reason, 0};
+		uintptr_t args[3] = {(uintptr_t)test_dll(), reason, 0};
 		probe_result r;
 		tavro_probe_call(entry, 3, args, &r);
 		EXPECT_EQ(r.rax & 0xFFFFFFFFu, 1u) << "reason " << reason;
@@ -118,10 +112,10 @@ TEST(Unwind, EveryExportHasAFunctionEntry)
 {
 	for (int i = 0; i < 1 + TAVRO_NSTATS; i++) {
 		DWORD64 base = 0;
-		auto address = (DWORD64)(uintptr_t)GetProcAddress(dll(), export_names[i]);
+		auto address = (DWORD64)(uintptr_t)GetProcAddress(test_dll(), export_names[i]);
 		RUNTIME_FUNCTION *entry = RtlLookupFunctionEntry(address, &base, nullptr);
 		ASSERT_NE(entry, nullptr) << export_names[i] << " has no unwind information";
-		EXPECT_EQ(base, (DWORD64)(uintptr_t)dll());
+		EXPECT_EQ(base, (DWORD64)(uintptr_t)test_dll());
 		EXPECT_EQ(base + entry->BeginAddress, address) << export_names[i];
 	}
 }
@@ -141,7 +135,7 @@ TEST(Unwind, AFaultInsideAnExportReachesTheHostsHandler)
 	ASSERT_TRUE(two.ok());
 	two.data()[0] = 1.0f;
 	two.data()[1] = 2.0f;
-	auto base = (uintptr_t)dll();
+	auto base = (uintptr_t)test_dll();
 	auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
 	auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS64 *>(base + dos->e_lfanew);
 	uintptr_t end = base + nt->OptionalHeader.SizeOfImage;
