@@ -45,7 +45,6 @@ const library_api &test_api()
 #ifdef _WIN32
 HMODULE test_dll()
 {
-	test_api();
-	return GetModuleHandleA("tavro32.dll");
+	return static_cast<HMODULE>(test_api().module);
 }
 #endif

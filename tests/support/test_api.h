@@ -12,8 +12,7 @@
 const tavro::library_api &test_api();
 
 #ifdef _WIN32
-/* The DLL under test as Windows knows it (its HMODULE), once test_api()
-   has loaded it. */
+/* The DLL under test as Windows knows it: the HMODULE test_api() loaded. */
 struct HINSTANCE__;
 HINSTANCE__ *test_dll();
 #endif

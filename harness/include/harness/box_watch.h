@@ -2,8 +2,8 @@
  * Watches the error boxes that the calling thread raises while a
  * box_watch is alive. On Windows the boxes are real message boxes: a
  * thread-local hook sees each one created; once it is initialised, the
- * watch reads it, runs while_open and dismisses it with OK. Elsewhere a box is a line on standard error, which
- * the watch captures.
+ * watch reads it, runs while_open and dismisses it with OK. Elsewhere a
+ * box is a line on standard error, which the watch captures.
  */
 #ifndef TAVRO_BOX_WATCH_H
 #define TAVRO_BOX_WATCH_H
