@@ -12,10 +12,10 @@ if(TARGET tavro-summary)
   install(TARGETS tavro-summary RUNTIME DESTINATION bin)
 endif()
 
-# The x87 DLL for processors without SSE2, built and tested in its own
-# tree (the win32-x87 preset), ships in the 32-bit archive as
-# bin/i586/tavro32.dll, out of the way of the default one in bin/.
-set(TAVRO_I586_DLL "" CACHE FILEPATH "The x87 DLL to ship as bin/i586/tavro32.dll (the win32-x87 build's)")
+# The x87 DLL for processors without SSE2, tested in its own tree (the
+# win32-x87 preset) and built again in the 32-bit one (tavro32_i586, the
+# same bytes), ships in the 32-bit archive as bin/i586/tavro32.dll, out of
+# the way of the default one in bin/.
 
 if(WIN32)
   # The two zips are laid out alike, with one README.txt written for both
@@ -89,8 +89,8 @@ The same lines serve bin\i586\tavro32.dll, which has the same exports.
   # lib/ both import libraries (MinGW's and Microsoft's) and the module
   # definition they are made from.
   install(TARGETS tavro32 RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
-  if(TAVRO_I586_DLL)
-    install(FILES ${TAVRO_I586_DLL} DESTINATION bin/i586)
+  if(TARGET tavro32_i586)
+    install(FILES $<TARGET_FILE:tavro32_i586> DESTINATION bin/i586)
   endif()
   install(FILES ${TAVRO_DEF_FILE} ${PROJECT_BINARY_DIR}/tavro32.lib DESTINATION lib)
   if(TARGET tavro-conform)
@@ -141,6 +141,9 @@ add_custom_target(release
   COMMAND ${TAVRO_PACK_RELEASE} --out ${PROJECT_BINARY_DIR}/release
   USES_TERMINAL VERBATIM)
 add_dependencies(release tavro32)
+if(TARGET tavro32_i586)
+  add_dependencies(release tavro32_i586)
+endif()
 if(TARGET tavro-summary)
   add_dependencies(release tavro-summary)
 endif()

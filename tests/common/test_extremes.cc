@@ -297,9 +297,10 @@ constexpr std::size_t result_alignment = 1;
 #endif
 
 // The result location at every byte offset from 8 bytes before the
-// outcomes to their last 8 bytes, for counts on both sides of the vector
-// path's threshold; the outcomes end at an inaccessible page, and the
-// bytes before them are random too.
+// outcomes to the last byte of their last outcome (where it runs up to 7
+// bytes past them), for counts on both sides of the vector path's
+// threshold; the outcomes, or the result where it ends later, end at an
+// inaccessible page, and the bytes around them are random too.
 TEST(Extremes, ResultAmongTheOutcomesChangesTheOutcomesToCome)
 {
 	tavro::seeded r(0x29A1);
@@ -308,14 +309,19 @@ TEST(Extremes, ResultAmongTheOutcomesChangesTheOutcomesToCome)
 		for (int repeat = 0; repeat < 4; repeat++) {
 			const std::vector<uint32_t> x = random_outcomes(r, n);
 			const std::size_t bytes = 4 * x.size();
-			for (std::size_t at = 0; at + 8 <= bytes + 8 && failures < 5; at++) {
+			for (std::size_t at = 0; at < 8 + bytes && failures < 5; at++) {
 				for (int stat : {STAT_MIN, STAT_MAX}) {
-					// Two random floats before the outcomes, then the outcomes.
-					std::vector<unsigned char> memory(8 + bytes);
-					const uint32_t before[2] = {r.bits32(), r.bits32()};
-					std::memcpy(memory.data(), before, 8);
+					// Two random floats before the outcomes, then the
+					// outcomes, then up to two more where the result
+					// runs past them.
+					const std::size_t floats = 2 + x.size() + (at + 8 > 8 + bytes ? (at + 8 - 8 - bytes + 3) / 4 : 0);
+					std::vector<unsigned char> memory(4 * floats);
+					for (std::size_t i = 0; i < floats; i++) {
+						const uint32_t b = r.bits32();
+						std::memcpy(memory.data() + 4 * i, &b, 4);
+					}
 					std::memcpy(memory.data() + 8, x.data(), bytes);
-					guarded_array block(x.size() + 2);
+					guarded_array block(floats);
 					ASSERT_TRUE(block.ok());
 					if ((reinterpret_cast<std::uintptr_t>(block.data()) + at) % result_alignment != 0)
 						continue;

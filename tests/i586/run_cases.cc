@@ -18,14 +18,9 @@ using namespace tavro;
 
 namespace tavro {
 
-int boxes_shown;
-std::string last_message;
-
-void error_box(const char *message) noexcept
-{
-	boxes_shown++;
-	last_message = message;
-}
+// The error box's stand-in (error_box.cc).
+extern int boxes_shown;
+extern std::string last_message;
 
 } // namespace tavro
 
