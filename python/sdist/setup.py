@@ -13,10 +13,52 @@ import platform
 import shlex
 import sys
 
-from setuptools import Extension, setup
-from setuptools.command.build_ext import build_ext
+import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def required_setuptools():
+    """The setuptools version pyproject.toml's build-system requires, as a
+    tuple of ints, and that requirement as written."""
+    with open(os.path.join(HERE, "pyproject.toml"), encoding="utf-8") as f:
+        found = re.search(r'"(setuptools\s*>=\s*([0-9.]+))"', f.read())
+    return tuple(int(part) for part in found.group(2).split(".")), found.group(1)
+
+
+def version_of(text):
+    return tuple(int(part) for part in re.findall(r"\d+", text)[:3])
+
+
+# The package's name, version and files are in pyproject.toml's [project]
+# and [tool.setuptools] tables, which setuptools reads from 61 on; an older
+# one would build and install an empty package called UNKNOWN 0.0.0.
+import setuptools  # noqa: E402
+
+WANTED, REQUIREMENT = required_setuptools()
+if version_of(setuptools.__version__) < WANTED:
+    sys.exit(f"tavro32 cannot be built with setuptools {setuptools.__version__}: pyproject.toml requires "
+             f"{REQUIREMENT}, whose metadata this one does not read (it would install an empty package named "
+             f"UNKNOWN). Upgrade setuptools in this environment (pip install 'setuptools>={'.'.join(map(str, WANTED))}'), "
+             f"or build without --no-build-isolation")
+
+from setuptools import Extension, setup  # noqa: E402
+from setuptools.command.build_ext import build_ext  # noqa: E402
+from setuptools.dist import Distribution  # noqa: E402
+
+
+class CheckedDistribution(Distribution):
+    """A distribution that stops when pyproject.toml's metadata was not
+    read, whatever the reason, rather than build a package named UNKNOWN."""
+
+    def parse_config_files(self, *args, **kwargs):
+        super().parse_config_files(*args, **kwargs)
+        if self.metadata.name in (None, "", "UNKNOWN") or self.metadata.version in (None, "", "0.0.0"):
+            sys.exit(f"tavro32: setuptools {setuptools.__version__} read no project metadata from "
+                     f"{os.path.join(HERE, 'pyproject.toml')} (name {self.metadata.name!r}, version "
+                     f"{self.metadata.version!r}); it needs {REQUIREMENT} and the file's [project] table")
+
+
 # The library's sources for Linux, in the order the project's build links
 # them: the lines "all:" and "posix:" of library/src/sources.txt.
 with open(os.path.join(HERE, "library", "src", "sources.txt"), encoding="utf-8") as f:
@@ -59,6 +101,7 @@ class BuildLibraryToo(build_ext):
 
 
 setup(
+    distclass=CheckedDistribution,
     cmdclass={"build_ext": BuildLibraryToo},
     ext_modules=[Extension(
         "tavro32._tavro32", ["extension/tavro32_module.c"],
