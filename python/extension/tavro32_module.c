@@ -304,6 +304,33 @@ static PyObject *restore_terminal_at_exit(PyObject *module, PyObject *unused)
 
 /* --- Calls ----------------------------------------------------------------- */
 
+/* A truth value, which is no count even where it has __index__ (Python's
+   bool, numpy's bool_, named bool in numpy 2): 1, 0, or -1 with an error. */
+static int is_truth_value(PyObject *count)
+{
+	if (PyBool_Check(count))
+		return 1;
+	if (PyLong_CheckExact(count))
+		return 0;
+	PyObject *name = PyObject_GetAttrString((PyObject *)Py_TYPE(count), "__name__");
+	if (name == NULL)
+		return -1;
+	int truth = 0;
+	if (PyUnicode_Check(name)) {
+		PyObject *module = PyObject_GetAttrString((PyObject *)Py_TYPE(count), "__module__");
+		if (module == NULL) {
+			Py_DECREF(name);
+			return -1;
+		}
+		truth = PyUnicode_Check(module) && PyUnicode_CompareWithASCIIString(module, "numpy") == 0
+			&& (PyUnicode_CompareWithASCIIString(name, "bool_") == 0
+				|| PyUnicode_CompareWithASCIIString(name, "bool") == 0);
+		Py_DECREF(module);
+	}
+	Py_DECREF(name);
+	return truth;
+}
+
 static int count_of(PyObject *count, Py_ssize_t length, int32_t *passed)
 {
 	long long value;
@@ -312,10 +339,13 @@ static int count_of(PyObject *count, Py_ssize_t length, int32_t *passed)
 		/* More than 32 bits of outcomes are as many too many as the
 		   largest count: the library reads none of them. */
 		index = PyLong_FromSsize_t(length < INT32_MAX ? length : INT32_MAX);
-	} else if (PyBool_Check(count)) {
-		PyErr_SetString(PyExc_TypeError, "count must be an int, not bool");
-		return -1;
 	} else {
+		const int truth = is_truth_value(count);
+		if (truth != 0) {
+			if (truth > 0)
+				PyErr_Format(PyExc_TypeError, "count must be an int, not the truth value %R", count);
+			return -1;
+		}
 		index = PyNumber_Index(count);
 	}
 	if (index == NULL)
@@ -350,7 +380,10 @@ static long long wanted_count(const Export *self, PyObject *count)
 	if (count == Py_None)
 		return -1;
 	long long wanted = 0;
-	PyObject *index = PyBool_Check(count) ? NULL : PyNumber_Index(count);
+	const int truth = is_truth_value(count);
+	if (truth < 0)
+		PyErr_Clear();
+	PyObject *index = truth != 0 ? NULL : PyNumber_Index(count);
 	if (index == NULL) {
 		PyErr_Clear();
 	} else {

@@ -839,5 +839,12 @@ def test_an_iterator_is_read_for_one_more_than_the_limit():
                          ids=["list", "tuple", "array", "iterator"])
 @pytest.mark.parametrize("count", [True, False])
 def test_a_bool_is_not_a_count(outcomes, count):
-    with pytest.raises(TypeError, match="count must be an int, not bool"):
+    with pytest.raises(TypeError, match=f"count must be an int, not the truth value {count}"):
         tavro32.average(outcomes, count)
+
+
+def test_a_numpy_bool_is_not_a_count_and_a_numpy_int_is(np):
+    with pytest.raises(TypeError, match="count must be an int, not the truth value True"):
+        tavro32.average([1.0, 2.0], np.bool_(True))
+    assert_bits(tavro32.average([1.0, 2.0, 9.0], np.int64(2)), ONE_AND_TWO, "count numpy.int64(2)")
+    assert_bits(tavro32.average(iter([1.0, 2.0, 9.0]), np.uint8(2)), ONE_AND_TWO, "count numpy.uint8(2)")
