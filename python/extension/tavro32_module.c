@@ -573,9 +573,10 @@ call:;
 			goto done;
 		}
 	}
-	/* No outcome is read from an empty buffer; it gets a real address all the same. */
+	/* No outcome is read from an empty buffer, nor from a list of more than
+	   the limit left unconverted; each gets a real address all the same. */
 	static const float nothing = 0.0f;
-	if (length == 0)
+	if (length == 0 || address == NULL)
 		address = &nothing;
 
 	double value = 0.0;
