@@ -9,12 +9,15 @@
  * (outcomes, count), it passes a C-contiguous one-dimensional binary32
  * buffer of an exact type the package named (memoryview, array.array,
  * numpy.ndarray) without a copy (from 3.11's stable ABI on, which has the
- * buffer protocol); anything else it hands to the package's converter,
- * with the number of outcomes the call may read, and gets an object with
- * the address, the number of outcomes given and what keeps them alive (or
- * a binary32 array whose buffer it takes as above). It
- * checks the count as the package documents and calls the export without
- * the GIL.
+ * buffer protocol); a list or a tuple it converts itself, in one pass, the
+ * outcomes the call may read (a float read directly, a small int exactly,
+ * anything else through the package's item converter, which rounds it or
+ * names it in its error); anything else it hands to the package's
+ * converter, with the number of outcomes the call may read and the limit,
+ * and gets an object with the address, the number of outcomes given and
+ * what keeps them alive (or a binary32 array whose buffer it takes as
+ * above). It checks the count as the package documents and calls the
+ * export without the GIL.
  *
  * STDEV may show the domain error and wait for Enter on the terminal. While
  * it runs, Ctrl-C also ends that wait: a SIGINT handler of the extension's,
@@ -63,6 +66,10 @@ typedef struct {
 	PyObject *name;
 	PyObject *convert;
 } Export;
+
+/* The package's converter of one outcome of a list or tuple that is neither
+   a float nor a small int: (index, value) -> the binary32 value as a float. */
+static PyObject *item_converter;
 
 /* The exact types whose binary32 buffers are passed as they are. */
 #define DIRECT_TYPES 8
@@ -297,13 +304,48 @@ static PyObject *restore_terminal_at_exit(PyObject *module, PyObject *unused)
 
 /* --- Calls ----------------------------------------------------------------- */
 
+/* A truth value, which is no count even where it has __index__ (Python's
+   bool, numpy's bool_, named bool in numpy 2): 1, 0, or -1 with an error. */
+static int is_truth_value(PyObject *count)
+{
+	if (PyBool_Check(count))
+		return 1;
+	if (PyLong_CheckExact(count))
+		return 0;
+	PyObject *name = PyObject_GetAttrString((PyObject *)Py_TYPE(count), "__name__");
+	if (name == NULL)
+		return -1;
+	int truth = 0;
+	if (PyUnicode_Check(name)) {
+		PyObject *module = PyObject_GetAttrString((PyObject *)Py_TYPE(count), "__module__");
+		if (module == NULL) {
+			Py_DECREF(name);
+			return -1;
+		}
+		truth = PyUnicode_Check(module) && PyUnicode_CompareWithASCIIString(module, "numpy") == 0
+			&& (PyUnicode_CompareWithASCIIString(name, "bool_") == 0
+				|| PyUnicode_CompareWithASCIIString(name, "bool") == 0);
+		Py_DECREF(module);
+	}
+	Py_DECREF(name);
+	return truth;
+}
+
 static int count_of(PyObject *count, Py_ssize_t length, int32_t *passed)
 {
 	long long value;
 	PyObject *index;
 	if (count == Py_None) {
-		index = PyLong_FromSsize_t(length);
+		/* More than 32 bits of outcomes are as many too many as the
+		   largest count: the library reads none of them. */
+		index = PyLong_FromSsize_t(length < INT32_MAX ? length : INT32_MAX);
 	} else {
+		const int truth = is_truth_value(count);
+		if (truth != 0) {
+			if (truth > 0)
+				PyErr_Format(PyExc_TypeError, "count must be an int, not the truth value %R", count);
+			return -1;
+		}
 		index = PyNumber_Index(count);
 	}
 	if (index == NULL)
@@ -333,14 +375,15 @@ static int count_of(PyObject *count, Py_ssize_t length, int32_t *passed)
  * error follows), element 0 alone for MIN and MAX with a count of 0 or
  * less, else the count.
  */
-static PyObject *wanted_outcomes(const Export *self, PyObject *count)
+static long long wanted_count(const Export *self, PyObject *count)
 {
-	if (count == Py_None) {
-		Py_INCREF(Py_None);
-		return Py_None;
-	}
+	if (count == Py_None)
+		return -1;
 	long long wanted = 0;
-	PyObject *index = PyNumber_Index(count);
+	const int truth = is_truth_value(count);
+	if (truth < 0)
+		PyErr_Clear();
+	PyObject *index = truth != 0 ? NULL : PyNumber_Index(count);
 	if (index == NULL) {
 		PyErr_Clear();
 	} else {
@@ -352,7 +395,68 @@ static PyObject *wanted_outcomes(const Export *self, PyObject *count)
 		else if (!overflow && value >= INT32_MIN && value <= self->limit)
 			wanted = value > 0 ? value : self->kind == READS_FIRST;
 	}
+	return wanted;
+}
+
+static PyObject *wanted_outcomes(const Export *self, PyObject *count)
+{
+	const long long wanted = wanted_count(self, count);
+	if (wanted < 0) {
+		Py_INCREF(Py_None);
+		return Py_None;
+	}
 	return PyLong_FromLongLong(wanted);
+}
+
+/*
+ * The first n items of a list or tuple as binary32, into out: each float
+ * (or float subclass, numpy.float64) read directly and rounded by the C
+ * conversion, as a host storing it in a float does; an int within 2**53
+ * converted exactly to a double first, so rounded once; anything else
+ * through the package's item converter. 0, or -1 with an exception set.
+ */
+static int convert_items(PyObject *items, Py_ssize_t n, float *out)
+{
+	const int is_list = PyList_CheckExact(items);
+	for (Py_ssize_t i = 0; i < n; ++i) {
+		/* Borrowed; the list is only read here, but the item converter
+		   is Python code, which could change it: held while it runs. */
+		PyObject *item = is_list ? PyList_GetItem(items, i) : PyTuple_GetItem(items, i);
+		if (item == NULL)
+			return -1;
+		double value;
+		int direct = 0;
+		if (PyFloat_Check(item)) {
+			value = PyFloat_AsDouble(item);
+			direct = 1;
+		} else if (PyLong_CheckExact(item)) {
+			int overflow = 0;
+			const long long whole = PyLong_AsLongLongAndOverflow(item, &overflow);
+			if (!overflow && whole >= -(1LL << 53) && whole <= (1LL << 53)) {
+				value = (double)whole;
+				direct = 1;
+			}
+		}
+		if (!direct) {
+			if (item_converter == NULL) {
+				PyErr_SetString(PyExc_RuntimeError, "the package set no item converter");
+				return -1;
+			}
+			Py_INCREF(item);
+			PyObject *index = PyLong_FromSsize_t(i);
+			PyObject *rounded = index ? PyObject_CallFunctionObjArgs(item_converter, index, item, NULL) : NULL;
+			Py_XDECREF(index);
+			Py_DECREF(item);
+			if (rounded == NULL)
+				return -1;
+			value = PyFloat_AsDouble(rounded);
+			Py_DECREF(rounded);
+			if (value == -1.0 && PyErr_Occurred())
+				return -1;
+		}
+		out[i] = (float)value;
+	}
+	return 0;
 }
 
 static PyObject *Export_call(PyObject *self_object, PyObject *args, PyObject *kwargs)
@@ -368,9 +472,31 @@ static PyObject *Export_call(PyObject *self_object, PyObject *args, PyObject *kw
 	const float *address = NULL;
 	Py_ssize_t length = 0;
 	PyObject *converted = NULL;
+	float *items = NULL;
 #if HAVE_BUFFERS
 	Py_buffer view;
 	int have_view = 0;
+#endif
+	if (PyList_CheckExact(outcomes) || PyTuple_CheckExact(outcomes)) {
+		/* Converted here, up to what the call may read: none without a
+		   count when there are more than the limit. */
+		length = PyList_CheckExact(outcomes) ? PyList_Size(outcomes) : PyTuple_Size(outcomes);
+		const long long wanted = wanted_count(self, count);
+		const Py_ssize_t take = wanted < 0 ? (length <= self->limit ? length : 0)
+			: (wanted < length ? (Py_ssize_t)wanted : length);
+		if (take > 0) {
+			items = PyMem_Malloc((size_t)take * sizeof *items);
+			if (items == NULL)
+				return PyErr_NoMemory();
+			if (convert_items(outcomes, take, items) != 0) {
+				PyMem_Free(items);
+				return NULL;
+			}
+		}
+		address = items;
+		goto call;
+	}
+#if HAVE_BUFFERS
 	if (is_direct_type((PyObject *)Py_TYPE(outcomes))) {
 		if (PyObject_GetBuffer(outcomes, &view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) == 0) {
 			if (view.itemsize == 4 && view.ndim <= 1 && is_binary32(view.format)) {
@@ -391,7 +517,9 @@ static PyObject *Export_call(PyObject *self_object, PyObject *args, PyObject *kw
 		PyObject *wanted = wanted_outcomes(self, count);
 		if (wanted == NULL)
 			return NULL;
-		converted = PyObject_CallFunctionObjArgs(self->convert, outcomes, wanted, NULL);
+		PyObject *limit = PyLong_FromLong(self->limit);
+		converted = limit ? PyObject_CallFunctionObjArgs(self->convert, outcomes, wanted, limit, NULL) : NULL;
+		Py_XDECREF(limit);
 		Py_DECREF(wanted);
 		if (converted == NULL)
 			return NULL;
@@ -426,6 +554,7 @@ static PyObject *Export_call(PyObject *self_object, PyObject *args, PyObject *kw
 		}
 	}
 
+call:;
 	PyObject *result = NULL;
 	int32_t passed;
 	if (count_of(count, length, &passed) != 0)
@@ -444,9 +573,10 @@ static PyObject *Export_call(PyObject *self_object, PyObject *args, PyObject *kw
 			goto done;
 		}
 	}
-	/* No outcome is read from an empty buffer; it gets a real address all the same. */
+	/* No outcome is read from an empty buffer, nor from a list of more than
+	   the limit left unconverted; each gets a real address all the same. */
 	static const float nothing = 0.0f;
-	if (length == 0)
+	if (length == 0 || address == NULL)
 		address = &nothing;
 
 	double value = 0.0;
@@ -464,6 +594,7 @@ done:
 		PyBuffer_Release(&view);
 #endif
 	Py_XDECREF(converted);
+	PyMem_Free(items);
 	return result;
 }
 
@@ -541,7 +672,23 @@ static PyObject *pass_directly(PyObject *module, PyObject *type)
 	Py_RETURN_NONE;
 }
 
+static PyObject *convert_items_with(PyObject *module, PyObject *function)
+{
+	(void)module;
+	if (!PyCallable_Check(function)) {
+		PyErr_SetString(PyExc_TypeError, "convert_items_with takes a function (index, value) -> float");
+		return NULL;
+	}
+	PyObject *before = item_converter;
+	Py_INCREF(function);
+	item_converter = function;
+	Py_XDECREF(before);
+	Py_RETURN_NONE;
+}
+
 static PyMethodDef methods[] = {
+	{"convert_items_with", convert_items_with, METH_O,
+		"convert_items_with(function): how an outcome of a list or tuple that is not a float or a small int is rounded."},
 	{"restore_terminal", restore_terminal_at_exit, METH_NOARGS,
 		"restore_terminal(): the terminal's settings put back if Ctrl-C changed them during a wait (atexit)."},
 	{"pass_directly", pass_directly, METH_O,

@@ -6,6 +6,7 @@ domain error never waits for Enter.
 """
 import array
 import ctypes
+import datetime
 import itertools
 import math
 import mmap
@@ -174,6 +175,25 @@ ROUNDING = [
     (True, 0x3F800000),
     (Decimal("0.1"), 0x3DCCCCCD),
     (Fraction(1, 10), 0x3DCCCCCD),
+    # Exact numbers are rounded once; float() first would round twice, to 0x3F800000.
+    (Fraction(1) + Fraction(1, 2**24) + Fraction(1, 2**80), 0x3F800001),
+    (-(Fraction(1) + Fraction(1, 2**24) + Fraction(1, 2**80)), 0xBF800001),
+    (Decimal("1.00000005960464477539062500000000001"), 0x3F800001),
+    (Fraction(1) + Fraction(1, 2**24), 0x3F800000),             # the tie: to even
+    (Fraction(1) + Fraction(3, 2**24), 0x3F800002),             # the tie: to even, upwards
+    (Fraction(1, 2**150), 0x00000000),                          # half the smallest subnormal: to even, +0
+    (Fraction(3, 2**150), 0x00000002),
+    (Fraction(1, 2**150) + Fraction(1, 2**200), 0x00000001),    # just above half of it
+    (Fraction(-1, 3), 0xBEAAAAAB),
+    (Fraction(2**128 - 2**103 - 1), 0x7F7FFFFF),
+    (Fraction(2**128 - 2**103), 0x7F800000),
+    (Fraction(10**400, 3), 0x7F800000),
+    (Fraction(1, 10**400), 0x00000000),
+    (Decimal("-0"), 0x80000000),
+    (Decimal("1e-46"), 0x00000000),
+    (Decimal("-1e39"), 0xFF800000),
+    (Decimal("Infinity"), 0x7F800000),
+    (Decimal("NaN"), 0x7FC00000),
 ]
 
 
@@ -194,8 +214,9 @@ def test_numpy_arrays_of_other_types_round_as_a_host_does(np):
     assert_bits(tavro32.maximum(np.array([1.5], dtype=">f4")), widened(0x3FC00000), "big-endian float32")
 
 
-@pytest.mark.parametrize("outcomes", ["123", b"\x00\x00\x80\x3f", bytearray(4), [1.0, "2"], [None]],
-                         ids=["str", "bytes", "bytearray", "str element", "None element"])
+@pytest.mark.parametrize("outcomes", ["123", b"\x00\x00\x80\x3f", bytearray(4), [1.0, "2"], [None],
+                                      [1.0, Decimal("sNaN")]],
+                         ids=["str", "bytes", "bytearray", "str element", "None element", "signalling Decimal"])
 def test_what_is_not_numbers_is_a_type_error(outcomes):
     with pytest.raises(TypeError):
         tavro32.average(outcomes)
@@ -571,14 +592,259 @@ def test_numpy_is_optional():
     assert run.stdout == "[]\n", run
 
 
-@pytest.mark.parametrize("missing", ["_tavro32.abi3.so", "libtavro32.so.1", "_version.py"])
-def test_an_incomplete_install_is_one_import_error_naming_the_file(tmp_path, missing):
+WHEEL_ADVICE = "reinstall the wheel (pip install --force-reinstall tavro32-VERSION-*.whl)"
+SDIST_ADVICE = "build and install it again from the source distribution (pip install --force-reinstall"
+
+
+def damaged_copy(tmp_path, built_from):
+    """A copy of the installed package, as a wheel or the sdist's build leaves it."""
     copy = tmp_path / "tavro32"
     shutil.copytree(os.path.dirname(tavro32.__file__), copy, ignore=shutil.ignore_patterns("__pycache__"))
-    (copy / missing).unlink()
+    version = f'__version__ = "{tavro32.__version__}"\n' + ('built_from = "sdist"\n' if built_from == "sdist" else "")
+    (copy / "_version.py").write_text(version)
+    return copy
+
+
+def import_in(folder):
     code = ("import sys\ntry:\n    import tavro32\nexcept ImportError as e:\n"
             "    print(type(e).__name__, e)\nelse:\n    print('imported')\n")
-    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60,
-                         cwd=tmp_path, env=dict(os.environ, PYTHONPATH=str(tmp_path)))
-    want = f"ImportError tavro32 is installed without {copy / missing}: the package is incomplete; reinstall the wheel"
+    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60,
+                          cwd=folder, env=dict(os.environ, PYTHONPATH=str(folder)))
+
+
+@pytest.mark.parametrize("built_from", ["wheel", "sdist"])
+@pytest.mark.parametrize("missing", ["_tavro32.abi3.so", "libtavro32.so.1", "_version.py"])
+def test_an_incomplete_install_is_one_import_error_naming_the_file(tmp_path, missing, built_from):
+    copy = damaged_copy(tmp_path, built_from)
+    (copy / missing).unlink()
+    run = import_in(tmp_path)
+    # Without _version.py nothing tells how it was installed: the wheel's words.
+    advice = SDIST_ADVICE if built_from == "sdist" and missing != "_version.py" else WHEEL_ADVICE
+    want = f"ImportError tavro32 is installed without {copy / missing}: the package is incomplete; {advice}"
     assert run.stdout.startswith(want), run
+
+
+@pytest.mark.parametrize("built_from", ["wheel", "sdist"])
+@pytest.mark.parametrize("keep,what", [
+    (0, "is not a shared library"),
+    (20, "is not a shared library"),
+    (64, "is truncated"),
+    (4096, "is truncated"),
+    (-1, "is truncated"),        # all but the last byte
+])
+def test_a_damaged_library_is_refused_at_import(tmp_path, keep, what, built_from):
+    copy = damaged_copy(tmp_path, built_from)
+    library = copy / "libtavro32.so.1"
+    data = library.read_bytes()
+    library.write_bytes(data[:keep])
+    run = import_in(tmp_path)
+    advice = SDIST_ADVICE if built_from == "sdist" else WHEEL_ADVICE
+    assert run.stdout.startswith(f"ImportError tavro32's library {library} {what}"), run
+    assert f"the package is damaged; {advice}" in run.stdout, run
+
+
+def test_a_library_the_loader_refuses_is_an_import_error(tmp_path):
+    # A whole ELF file that is not the library: refused when loaded, at import.
+    copy = damaged_copy(tmp_path, "wheel")
+    shutil.copyfile(copy / "_tavro32.abi3.so", copy / "libtavro32.so.1")
+    run = import_in(tmp_path)
+    assert run.stdout.startswith(f"ImportError tavro32's library {copy / 'libtavro32.so.1'} cannot be loaded ("), run
+    assert WHEEL_ADVICE in run.stdout, run
+
+
+# --- Times and durations are not outcomes ------------------------------------
+
+TIME_ADVICE = r"s\.astype\('int64'\).*s\.dt\.total_seconds\(\)"
+
+
+def time_columns(np, pd):
+    hours = pd.date_range("2024-01-01", periods=300, freq="h")
+    return [
+        (pd.Series(hours), "are times"),
+        (hours, "are times"),
+        (pd.Series(pd.to_timedelta(["1h", "2h", "3h"])), "are durations"),
+        (np.array(hours, dtype="datetime64[ns]"), "are times"),
+        (np.array(hours, dtype="datetime64[s]"), "are times"),
+        (np.array(["2024-01-01", "2024-01-02"], dtype="datetime64[D]"), "are times"),
+        (np.array([1, 2], dtype="timedelta64[ns]"), "are durations"),
+        (np.array([1, 2], dtype="timedelta64[m]"), "are durations"),
+        (pd.Series(pd.date_range("2024-01-01", periods=3, tz="Europe/Paris")), "are times"),
+        (pd.Series(pd.period_range("2024-01", periods=3, freq="M")), "are periods"),
+        (pd.Series(pd.interval_range(0, 3)), "are intervals"),
+        (np.datetime64("2024-01-01"), "are times"),
+    ]
+
+
+def test_times_and_durations_are_refused_saying_how_to_get_numbers(np, pd):
+    for outcomes, what in time_columns(np, pd):
+        for fn in STATS.values():
+            with pytest.raises(TypeError, match=what + ", not numbers; make them numbers first: " + TIME_ADVICE):
+                fn(outcomes)
+            with pytest.raises(TypeError, match=what):
+                fn(outcomes, 1)
+
+
+def test_a_missing_time_is_named_nat(np, pd):
+    for outcomes in (np.array(["2024-01-01", "NaT", "2024-01-03"], dtype="datetime64[s]"),
+                     pd.Series(pd.to_datetime(["2024-01-01", None, "2024-01-03"])),
+                     pd.Series(pd.to_datetime(["2024-01-01", None, "2024-01-03"]).tz_localize("UTC")),
+                     pd.Series(pd.to_timedelta(["1h", None, "3h"]))):
+        with pytest.raises(TypeError, match="outcome 1 is NaT") as raised:
+            tavro32.average(outcomes)
+        assert "None" not in str(raised.value)
+
+
+def test_times_among_numbers_are_refused_at_their_index(np, pd):
+    for value, what in [(np.datetime64("2024-01-01"), "a time"), (np.timedelta64(3, "s"), "a duration"),
+                        (np.datetime64("NaT"), "NaT"), (pd.NaT, "NaT"), (pd.Timestamp("2024-01-01"), "a time"),
+                        (pd.Timedelta("1h"), "a duration"), (pd.Period("2024-01", freq="M"), "a pandas Period"),
+                        (datetime.datetime(2024, 1, 1), "a time"), (datetime.date(2024, 1, 1), "a time"),
+                        (datetime.timedelta(hours=1), "a duration")]:
+        for outcomes in ([1.0, value], (1.0, value), np.array([1.0, value], dtype=object), iter([1.0, value])):
+            with pytest.raises(TypeError, match=f"outcome 1 is {what}.*make them numbers first"):
+                tavro32.average(outcomes)
+
+
+def test_the_numbers_a_time_column_is_made_of_are_read(np, pd):
+    durations = pd.Series(pd.to_timedelta(["1h", "2h", "3h"]))
+    assert_bits(tavro32.average(durations.dt.total_seconds()), tavro32.bits(tavro32.average([3600, 7200, 10800])),
+                "average of total_seconds()")
+    times = pd.Series(pd.date_range("2024-01-01", periods=3, freq="D"))
+    assert_bits(tavro32.minimum(times.astype("int64")), tavro32.bits(tavro32.minimum([times[0].value])), "astype('int64')")
+
+
+# --- Nullable pandas columns ---------------------------------------------------
+
+@pytest.mark.parametrize("dtype", ["Float32", "Float64", "Int64", "Int8", "UInt32", "UInt64", "boolean"])
+def test_a_nullable_column_without_na_is_its_numbers(np, pd, dtype, monkeypatch):
+    values = [0.1, 2.5, 1e30, -3.0, 7.0] if dtype.startswith("Float") else [1, 0, 1, 1, 0]
+    if dtype in ("Int64", "UInt64"):
+        values = [2**60 + 2**36 + 1, 3, 2**53 + 1, 16777217, 0]
+    plain = np.array(values, dtype=pd.array([], dtype=dtype).dtype.numpy_dtype)
+    # Converted in one step, never element by element.
+    monkeypatch.setattr(tavro32, "to_binary32", None)
+    for fn in STATS.values():
+        for count in (None, 3):
+            want = tavro32.bits(fn(plain, count))
+            for outcomes in (pd.Series(values, dtype=dtype), pd.array(values, dtype=dtype),
+                             pd.Index(values, dtype=dtype) if dtype != "boolean" else pd.Series(values, dtype=dtype)):
+                assert_bits(fn(outcomes, count), want, f"{fn.__name__} of {dtype} {type(outcomes).__name__}, count {count}")
+
+
+def test_a_missing_value_past_the_count_is_not_read(pd):
+    outcomes = pd.Series([1.0, 2.0, None], dtype="Float32")
+    assert_bits(tavro32.average(outcomes, 2), ONE_AND_TWO, "count 2 before the NA")
+    with pytest.raises(TypeError, match="outcome 2 is not a number: <NA>"):
+        tavro32.average(outcomes)
+    with pytest.raises(TypeError, match="outcome 0 is not a number: <NA>"):
+        tavro32.minimum(pd.Series([None, 1], dtype="Int64"), 0)
+
+
+# --- Lists and tuples, converted by the extension --------------------------------
+
+class Float(float):
+    pass
+
+
+def list_values():
+    nans = [struct.unpack("<d", struct.pack("<Q", p))[0] for p in
+            (0x7FF8000000000001, 0xFFF0000020000001, 0x7FF4000000000000, 0x7FF0000000000001)]
+    return ([0.1, -0.0, 1e39, -1e39, float.fromhex("0x1.ffffffp127"), float.fromhex("0x1p-150"),
+             float.fromhex("0x1.8p-149"), math.inf, 3.0, 16777217, -16777217, 2**53, -(2**53), 2**53 + 1,
+             2**60 + 2**36 + 1, -(2**63), 2**64, True, Float(0.1), Fraction(1, 3), Decimal("2.5")]
+            + nans + [rounding_double(p) for p in (0x00000001, 0x3F800001, 0x7F7FFFFF, 0x807FFFFF)])
+
+
+def test_a_list_or_tuple_is_rounded_as_every_other_input(np):
+    values = list_values()
+    converted = bytes(tavro32.to_binary32(values))   # each value rounded by the package's rules
+    for fn in (tavro32.maximum, tavro32.minimum):
+        for i in range(len(values)):
+            one = np.frombuffer(converted[4 * i:4 * i + 4], dtype=np.float32)
+            want = tavro32.bits(fn(one))
+            for outcomes in ([values[i]], (values[i],), [values[i], 0.0][:1]):
+                assert_bits(fn(outcomes), want, f"{fn.__name__}({values[i]!r}) as {type(outcomes).__name__}")
+    whole = np.frombuffer(converted, dtype=np.float32)
+    for fn in STATS.values():
+        want = tavro32.bits(fn(whole))
+        for outcomes in (values, tuple(values), iter(values)):
+            assert_bits(fn(outcomes), want, f"{fn.__name__} of all, as {type(outcomes).__name__}")
+
+
+def test_a_list_of_0d_arrays_is_their_values(np):
+    assert_bits(tavro32.average([np.array(1.0), np.array(2, dtype=np.int8)]), ONE_AND_TWO, "0-d arrays")
+
+
+def test_a_list_changed_while_it_is_converted_is_an_error_not_a_crash():
+    outcomes = [1.0, 2.0, 3.0]
+
+    class Shrinks:
+        def __index__(self):
+            outcomes.clear()
+            return 1
+
+    outcomes.insert(1, Shrinks())
+    with pytest.raises(IndexError):
+        tavro32.average(outcomes)
+
+
+@pytest.mark.parametrize("outcomes,error,message", [
+    ([1.0, "2"], TypeError, "outcome 1 is not a number: '2'"),
+    ((1.0, None), TypeError, "outcome 1 is not a number: None"),
+    ([1.0, [2.0]], ValueError, r"outcome 1 is itself a sequence \(list\): .*pick one"),
+    ([1.0, 2.0, 3.0, object()], TypeError, "outcome 3 is not a number: <object"),
+])
+def test_a_refused_item_of_a_list_is_named(outcomes, error, message):
+    with pytest.raises(error, match=message):
+        tavro32.average(outcomes)
+
+
+# --- Nothing is converted past the limit ------------------------------------
+
+class Lengthy:
+    """An object with a length and nothing behind it."""
+
+    def __len__(self):
+        return 10**12
+
+    def __iter__(self):
+        raise AssertionError("iterated")
+
+    def __getitem__(self, index):
+        raise AssertionError("read")
+
+
+def test_more_outcomes_than_the_limit_are_answered_without_converting_them(np):
+    limit = tavro32.max_trials()
+    for outcomes in (["not read"] * (limit + 1), ("not read",) * 10**6, Lengthy(),
+                     np.array(["not read"] * (limit + 1), dtype=object), np.zeros(limit + 1, dtype=np.float64),
+                     array.array("d", [0.0]) * (limit + 1)):
+        for fn in STATS.values():
+            assert tavro32.is_overlimit(fn(outcomes)), f"{fn.__name__} of {type(outcomes).__name__}"
+    assert_bits(tavro32.average([1.0, 2.0] + ["not read"] * limit, 2), ONE_AND_TWO, "a count within the limit")
+
+
+def test_an_iterator_is_read_for_one_more_than_the_limit():
+    limit = tavro32.max_trials()
+    assert tavro32.is_overlimit(tavro32.average(itertools.count()))
+    for n, taken, overlimit in [(10**6, limit + 1, True), (limit + 1, limit + 1, True), (limit, limit, False)]:
+        outcomes = Pulled(n)
+        assert tavro32.is_overlimit(tavro32.average(outcomes)) == overlimit
+        assert outcomes.taken == taken
+
+
+# --- A count is an integer ---------------------------------------------------
+
+@pytest.mark.parametrize("outcomes", [[1.0, 2.0], (1.0, 2.0), array.array("f", [1.0, 2.0]), iter([1.0, 2.0])],
+                         ids=["list", "tuple", "array", "iterator"])
+@pytest.mark.parametrize("count", [True, False])
+def test_a_bool_is_not_a_count(outcomes, count):
+    with pytest.raises(TypeError, match=f"count must be an int, not the truth value {count}"):
+        tavro32.average(outcomes, count)
+
+
+def test_a_numpy_bool_is_not_a_count_and_a_numpy_int_is(np):
+    with pytest.raises(TypeError, match="count must be an int, not the truth value True"):
+        tavro32.average([1.0, 2.0], np.bool_(True))
+    assert_bits(tavro32.average([1.0, 2.0, 9.0], np.int64(2)), ONE_AND_TWO, "count numpy.int64(2)")
+    assert_bits(tavro32.average(iter([1.0, 2.0, 9.0]), np.uint8(2)), ONE_AND_TWO, "count numpy.uint8(2)")

@@ -26,8 +26,16 @@ Outcomes are binary32 values, as a host keeps them in a ``float`` array:
   nearest (ties to even), as a host storing each value in a ``float`` does:
   a value beyond the binary32 range becomes ``inf`` or ``-inf`` (``1e39`` is
   ``inf``), one below it a subnormal or a signed zero. An integer (``int``,
-  numpy integers) is rounded from its exact value; anything else
-  (``float``, numpy floats, ``Fraction``, ...) from its ``float()`` value.
+  numpy integers), a ``Fraction`` and a finite ``Decimal`` are rounded from
+  their exact values (a signalling ``Decimal`` NaN is a ``TypeError``);
+  anything else (``float``, numpy floats, ...) from its ``float()`` value.
+  A list or tuple is converted by the extension in one pass.
+
+Times and durations are not outcomes: numpy ``datetime64`` and
+``timedelta64`` data of any unit, pandas datetime (tz-aware too),
+timedelta, period and interval data, and ``datetime`` objects are a
+``TypeError`` that says how to make numbers of them (``s.astype('int64')``,
+``s.dt.total_seconds()``); a missing time is named ``NaT``.
 
 A pandas Series or Index, or any object with ``__array__`` or
 ``__array_interface__``, is read as that array (``pd.NA`` is a
@@ -35,12 +43,17 @@ A pandas Series or Index, or any object with ``__array__`` or
 ``ValueError`` saying to pick a column; a buffer of raw bytes (format
 ``B``, ``b``, ``c``: bytes, bytearray, mmap) is a ``TypeError``; a buffer of
 numbers with a byte-order prefix (``<d``, ``>f``) is read like its plain
-form; a numpy scalar of any dtype is one outcome. Only the outcomes the
-call may read (the count's worth) are converted.
+form; a numpy scalar of any dtype is one outcome. A nullable pandas column
+(``Int64``, ``Float32``, ``boolean``) is converted in one step when it holds
+no ``pd.NA``. Only the outcomes the call may read (the count's worth) are
+converted; without a count, outcomes more than the limit are not converted
+at all (an iterator is read for one more than the limit), and the result is
+``OVERLIMIT_RESULT``.
 
 numpy is optional: it is only used when the outcomes are a numpy array.
 
-The count defaults to the number of outcomes. An explicit ``count`` is
+The count defaults to the number of outcomes. An explicit ``count`` (an
+``int`` or anything with ``__index__``, but not a ``bool``) is
 passed on as the library receives it, zero, negative or above the trial
 limit included, with two exceptions that would make the library read past
 the outcomes given, both a ``ValueError`` raised before any call: a count
@@ -72,6 +85,7 @@ from __future__ import annotations
 
 import array
 import ctypes
+import datetime
 import itertools
 import math
 import operator
@@ -81,15 +95,60 @@ import sys
 from typing import Any, Iterable, Optional, SupportsFloat, SupportsIndex, Union
 
 
-# What the wheel puts beside this file: a copy without one of them fails
-# here, naming it, rather than at the first call or as a circular import.
+_HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def _reinstall_advice() -> str:
+    """How to put the package right, in the words of how it was installed:
+    the sdist's build marks its _version.py; a wheel's has no mark."""
+    try:
+        with open(os.path.join(_HERE, "_version.py"), encoding="utf-8") as f:
+            from_sdist = 'built_from = "sdist"' in f.read()
+    except OSError:
+        from_sdist = False
+    if from_sdist:
+        return ("build and install it again from the source distribution (pip install --force-reinstall "
+                "--no-build-isolation --no-index tavro32-VERSION.tar.gz) and read its build log")
+    return "reinstall the wheel (pip install --force-reinstall tavro32-VERSION-*.whl)"
+
+
+def _elf_problem(path: str) -> Optional[str]:
+    """Why the file at path is not a whole ELF shared object, or None. Its
+    header gives where the section headers end, which is the file's end."""
+    try:
+        with open(path, "rb") as f:
+            header = f.read(64)
+            size = os.fstat(f.fileno()).st_size
+    except OSError as error:
+        return f"cannot be read ({error.strerror})"
+    if len(header) < 52 or header[:4] != b"\x7fELF" or header[4] not in (1, 2) or header[5] not in (1, 2):
+        return f"is not a shared library (its {size} bytes have no ELF header)"
+    order = "<" if header[5] == 1 else ">"
+    if header[4] == 2:
+        if len(header) < 64:
+            return f"is truncated ({size} bytes)"
+        offset, entry, number = struct.unpack_from(order + "Q", header, 0x28)[0], *struct.unpack_from(order + "2H", header, 0x3A)
+    else:
+        offset, entry, number = struct.unpack_from(order + "I", header, 0x20)[0], *struct.unpack_from(order + "2H", header, 0x2E)
+    end = offset + entry * number
+    if end > size:
+        return f"is truncated ({size} bytes of the {end} its header gives)"
+    return None
+
+
+# What an install puts beside this file: a copy without one of them, or
+# with a damaged library, fails here, naming it, rather than at the first
+# call or as a circular import.
 for _name in ("_tavro32.abi3.so", "libtavro32.so.1", "_version.py"):
-    _path = os.path.join(os.path.dirname(os.path.abspath(__file__)), _name)
+    _path = os.path.join(_HERE, _name)
     if not os.path.isfile(_path):
         raise ImportError(f"tavro32 is installed without {_path}: the package is incomplete; "
-                          f"reinstall the wheel (pip install --force-reinstall tavro32-VERSION-*.whl)",
-                          name="tavro32", path=_path)
-del _name, _path
+                          f"{_reinstall_advice()}", name="tavro32", path=_path)
+_problem = _elf_problem(os.path.join(_HERE, "libtavro32.so.1"))
+if _problem is not None:
+    raise ImportError(f"tavro32's library {os.path.join(_HERE, 'libtavro32.so.1')} {_problem}: the package is "
+                      f"damaged; {_reinstall_advice()}", name="tavro32", path=os.path.join(_HERE, "libtavro32.so.1"))
+del _name, _path, _problem
 
 from . import _tavro32  # noqa: E402
 from ._version import __version__  # noqa: E402
@@ -183,6 +242,19 @@ def _int_to_binary32(value: int) -> float:
     return -rounded if value < 0 else rounded
 
 
+_TIME_ADVICE = ("make them numbers first: s.astype('int64') (counts of the dtype's unit, from 1970 for "
+                "times) or s.dt.total_seconds() (durations in seconds)")
+
+
+def _time_outcomes(dtype: Any, nat: Optional[int]) -> TypeError:
+    """The refusal of a column of times, durations, periods or intervals."""
+    what = {"M": "times", "m": "durations"}.get(getattr(dtype, "kind", ""))
+    if what is None:
+        what = "periods" if type(dtype).__name__ == "PeriodDtype" else "intervals"
+    missing = f"; outcome {nat} is NaT (a missing time)" if nat is not None else ""
+    return TypeError(f"outcomes of dtype {dtype} are {what}, not numbers{missing}; {_TIME_ADVICE}")
+
+
 def _one_column(what: str) -> ValueError:
     return ValueError(f"{what}: the statistics take one column of outcomes; pick one "
                       f"(df[name] of a DataFrame, a[:, j] of an array, [row[j] for row in rows] of rows)")
@@ -193,17 +265,91 @@ def _raw_bytes(format: str) -> TypeError:
                      f"for binary32 data pass memoryview(data).cast('f')")
 
 
+def _rational_to_binary32(numerator: int, denominator: int) -> float:
+    """numerator / denominator (denominator > 0) rounded once, to nearest
+    with ties to even, to binary32 (as a float)."""
+    if numerator == 0:
+        return 0.0
+    magnitude = abs(numerator)
+    # 2**exponent <= magnitude / denominator < 2**(exponent + 1)
+    exponent = magnitude.bit_length() - denominator.bit_length()
+    if (magnitude << max(0, -exponent)) < (denominator << max(0, exponent)):
+        exponent -= 1
+    if exponent > 127:
+        rounded = math.inf
+    else:
+        # The place of the last of 24 significant bits, or of a subnormal's.
+        quantum = max(exponent - 23, -149)
+        if quantum >= 0:
+            kept, rest = divmod(magnitude, denominator << quantum)
+            whole = denominator << quantum
+        else:
+            kept, rest = divmod(magnitude << -quantum, denominator)
+            whole = denominator
+        if 2 * rest > whole or (2 * rest == whole and kept & 1):
+            kept += 1
+        rounded = math.ldexp(float(kept), quantum)  # exact: kept has at most 25 bits
+        if rounded > _FLT_MAX:
+            rounded = math.inf
+    return -rounded if numerator < 0 else rounded
+
+
+def _time_like(value: Any) -> Optional[str]:
+    """What value is when it is a time, a duration or a pandas period or
+    interval rather than a number, or None."""
+    np = sys.modules.get("numpy")
+    if np is not None and isinstance(value, (np.datetime64, np.timedelta64)):
+        if np.isnat(value):
+            return "NaT (a missing time)"
+        return "a time" if isinstance(value, np.datetime64) else "a duration"
+    pd = sys.modules.get("pandas")
+    if pd is not None:
+        if value is pd.NaT:
+            return "NaT (a missing time)"
+        if isinstance(value, (pd.Period, pd.Interval)):
+            return f"a pandas {type(value).__name__}"
+    if isinstance(value, (datetime.date, datetime.time)):
+        return "a time"
+    if isinstance(value, datetime.timedelta):
+        return "a duration"
+    return None
+
+
 def _rounded_double(index: int, value: Any) -> float:
-    if not isinstance(value, float):
-        try:
-            return _int_to_binary32(operator.index(value))
-        except TypeError:
-            pass
-        kind = type(value)
-        if hasattr(kind, "__len__") and not isinstance(value, (str, bytes, bytearray)):
-            raise _one_column(f"outcome {index} is itself a sequence ({kind.__name__})")
-        if not hasattr(kind, "__float__"):
-            raise TypeError(f"outcome {index} is not a number: {value!r}")
+    """The outcome at index as the binary32 value it is stored as, in a float."""
+    if isinstance(value, float):
+        return value
+    if type(value) is not int:
+        # (Before __index__: a numpy timedelta64 has one.)
+        what = _time_like(value)
+        if what is not None:
+            raise TypeError(f"outcome {index} is {what}, not a number: {value!r}; {_TIME_ADVICE}")
+    try:
+        return _int_to_binary32(operator.index(value))
+    except TypeError:
+        pass
+    numbers = sys.modules.get("numbers")
+    if numbers is not None and isinstance(value, numbers.Rational):
+        # A Fraction, exactly: float() first would round twice.
+        return _rational_to_binary32(int(value.numerator), int(value.denominator))
+    decimal = sys.modules.get("decimal")
+    if decimal is not None and isinstance(value, decimal.Decimal):
+        if value.is_snan():
+            raise TypeError(f"outcome {index} is a signalling NaN ({value!r}), not a number")
+        if not value.is_finite():
+            return float(value)
+        if value.is_zero():
+            return -0.0 if value.is_signed() else 0.0
+        numerator, denominator = value.as_integer_ratio()
+        return _rational_to_binary32(numerator, denominator)
+    kind = type(value)
+    if getattr(value, "ndim", None) == 0 and hasattr(value, "item") and hasattr(kind, "__len__"):
+        # A 0-d array is the one value it holds.
+        return _rounded_double(index, value[()])
+    if hasattr(kind, "__len__") and not isinstance(value, (str, bytes, bytearray)):
+        raise _one_column(f"outcome {index} is itself a sequence ({kind.__name__})")
+    if not hasattr(kind, "__float__"):
+        raise TypeError(f"outcome {index} is not a number: {value!r}")
     return float(value)
 
 
@@ -214,10 +360,13 @@ def to_binary32(values: Iterable[Any]) -> "ctypes.Array[ctypes.c_float]":
     in a ``float`` does: beyond the range to ``inf``/``-inf``, below it to a
     subnormal or a signed zero, a NaN kept quiet with its payload's leading
     bits. An integer (``int``, ``bool``, numpy integers: anything with
-    ``__index__``) is rounded from its exact value; any other object must
+    ``__index__``), a ``Fraction`` (any ``numbers.Rational``) and a finite
+    ``Decimal`` are rounded from their exact values; a ``Decimal`` infinity
+    or quiet NaN is that float, a signalling one is refused; any other object must
     have ``__float__`` and is rounded from that double.
     Raises ``TypeError`` for a str, bytes or bytearray, or an element that is
-    not a number (naming its index), ``ValueError`` for an element that is
+    not a number (naming its index: a time, a duration, ``NaT``, ``pd.NA``),
+    ``ValueError`` for an element that is
     itself a sequence (rows of a table: pick a column).
     """
     if isinstance(values, (str, bytes, bytearray)):
@@ -229,8 +378,11 @@ def to_binary32(values: Iterable[Any]) -> "ctypes.Array[ctypes.c_float]":
     return (ctypes.c_float * len(doubles))(*doubles)
 
 
-# The extension takes these buffers itself (memoryview always).
+# The extension takes these buffers itself (memoryview always), and
+# converts lists and tuples itself, each outcome that is not a float or a
+# small int as the package does.
 _tavro32.pass_directly(array.array)
+_tavro32.convert_items_with(_rounded_double)
 
 
 class _Binary32:
@@ -250,7 +402,7 @@ class _Binary32:
 _NOTHING = (ctypes.c_float * 1)()
 
 
-def _numpy_binary32(outcomes: Any, np: Any, wanted: Optional[int]) -> Any:
+def _numpy_binary32(outcomes: Any, np: Any, wanted: Optional[int], limit: int) -> Any:
     if isinstance(outcomes, np.ma.MaskedArray):
         if np.ma.getmask(outcomes) is not np.ma.nomask and outcomes.mask.any():
             raise ValueError(
@@ -263,6 +415,9 @@ def _numpy_binary32(outcomes: Any, np: Any, wanted: Optional[int]) -> Any:
         outcomes = outcomes.reshape(1)
     length = len(outcomes)
     dtype = outcomes.dtype
+    if dtype.kind in "mM":
+        nat = np.isnat(outcomes)
+        raise _time_outcomes(dtype, int(nat.argmax()) if nat.any() else None)
     if dtype.char == "f" and dtype.isnative and outcomes.flags.c_contiguous:
         if _tavro32.TAKES_BUFFERS:
             # The extension takes the buffer of exactly this type itself
@@ -270,10 +425,13 @@ def _numpy_binary32(outcomes: Any, np: Any, wanted: Optional[int]) -> Any:
             _tavro32.pass_directly(np.ndarray)
             return outcomes if type(outcomes) is np.ndarray else outcomes.view(np.ndarray)
         return _Binary32(outcomes.ctypes.data, length, outcomes)
-    if wanted is not None and wanted < length:
+    wanted = _converted(wanted, length, limit)
+    if wanted == 0:
+        return _Binary32(ctypes.addressof(_NOTHING), length, None)
+    if wanted < length:
         outcomes = outcomes[:wanted]
     if dtype.kind not in "biuf":
-        return _sequence_binary32(outcomes.tolist(), None, length)
+        return _sequence_binary32(outcomes.tolist(), None, limit, length)
     if dtype.kind == "f":
         with np.errstate(all="ignore"):  # out of range becomes +-inf, as in C
             flat = np.ascontiguousarray(outcomes, dtype=np.float32)
@@ -289,7 +447,15 @@ _UNSIGNED = frozenset("BHILQNP")
 _SIZED = ({1: "b", 2: "h", 4: "i", 8: "q"}, {1: "B", 2: "H", 4: "I", 8: "Q"})
 
 
-def _buffer_binary32(view: memoryview, wanted: Optional[int]) -> _Binary32:
+def _converted(wanted: Optional[int], length: int, limit: int) -> int:
+    """How many of length outcomes a call that reads at most wanted (None:
+    all) converts: none when there are more than the limit and no count."""
+    if wanted is None:
+        return length if length <= limit else 0
+    return min(wanted, length)
+
+
+def _buffer_binary32(view: memoryview, wanted: Optional[int], limit: int) -> _Binary32:
     if view.ndim > 1:
         raise _one_column(f"outcomes of shape {view.shape} are {view.ndim}-dimensional")
     format = view.format
@@ -301,7 +467,10 @@ def _buffer_binary32(view: memoryview, wanted: Optional[int]) -> _Binary32:
     length = 1 if view.ndim == 0 else len(view)
     if length == 0:  # (older ctypes give an empty array an itemsize of 0)
         return _Binary32(ctypes.addressof(_NOTHING), 0, None)
-    if view.ndim == 1 and wanted is not None and wanted < length:
+    wanted = _converted(wanted, length, limit)
+    if wanted == 0:
+        return _Binary32(ctypes.addressof(_NOTHING), length, None)
+    if view.ndim == 1 and wanted < length:
         view = view[:wanted]
     if code == "f" and view.itemsize == 4:
         if order != _NATIVE:
@@ -331,17 +500,21 @@ def _buffer_binary32(view: memoryview, wanted: Optional[int]) -> _Binary32:
     except struct.error:
         raise TypeError(f"outcomes are a buffer of format {format!r}, which holds no numbers "
                         f"the statistics can read") from None
-    return _sequence_binary32(values, None, length)
+    return _sequence_binary32(values, None, limit, length)
 
 
-def _sequence_binary32(values: Iterable[Any], wanted: Optional[int], length: Optional[int] = None) -> _Binary32:
+def _sequence_binary32(values: Iterable[Any], wanted: Optional[int], limit: int,
+                       length: Optional[int] = None) -> _Binary32:
     if isinstance(values, (str, bytes, bytearray)):
         if isinstance(values, str):
             raise TypeError(f"outcomes must be numbers, not {type(values).__name__}")
         raise _raw_bytes("B")
     if length is None and hasattr(type(values), "__len__"):
         length = len(values)
-        if wanted is not None and wanted < length:
+        wanted = _converted(wanted, length, limit)
+        if wanted == 0:
+            return _Binary32(ctypes.addressof(_NOTHING), length, None)
+        if wanted < length:
             # Only what the call may read is converted.
             try:
                 values = values[:wanted]
@@ -349,6 +522,12 @@ def _sequence_binary32(values: Iterable[Any], wanted: Optional[int], length: Opt
                 values = itertools.islice(values, wanted)
     elif length is None and wanted is not None:
         values = itertools.islice(values, wanted)
+    elif length is None:
+        # An iterator without a count: read for one more than the limit at
+        # most; that many are answered as too many, unconverted.
+        values = list(itertools.islice(values, limit + 1))
+        if len(values) > limit:
+            return _Binary32(ctypes.addressof(_NOTHING), len(values), None)
     converted = to_binary32(values)
     if length is None:
         length = len(converted)
@@ -356,19 +535,58 @@ def _sequence_binary32(values: Iterable[Any], wanted: Optional[int], length: Opt
     return _Binary32(address, length, converted)
 
 
-def _as_binary32(outcomes: Any, wanted: Optional[int] = None) -> Any:
-    """The outcomes for a call that reads at most wanted of them (None: all):
-    a _Binary32, or a C-contiguous binary32 numpy array of one dimension,
-    whose buffer the extension takes itself."""
+def _pandas_binary32(outcomes: Any, dtype: Any, wanted: Optional[int], limit: int) -> Any:
+    """A pandas column (or extension array) of a dtype of pandas' own: times
+    refused, a nullable column converted in one step, or None (read it as
+    its array)."""
+    import numpy as np
+    if getattr(dtype, "kind", "") in "mM" or type(dtype).__name__ in ("PeriodDtype", "IntervalDtype"):
+        values = getattr(outcomes, "array", outcomes)
+        nat = np.asarray(values.isna()) if hasattr(values, "isna") else None
+        raise _time_outcomes(dtype, int(nat.argmax()) if nat is not None and nat.any() else None)
+    numpy_dtype = getattr(dtype, "numpy_dtype", None)
+    values = getattr(outcomes, "array", outcomes)
+    if not isinstance(numpy_dtype, np.dtype) or numpy_dtype.kind not in "biuf" or not hasattr(values, "isna"):
+        return None
+    if getattr(values, "ndim", 1) != 1:
+        return None
+    length = len(values)
+    wanted = _converted(wanted, length, limit)
+    if wanted == 0:
+        return _Binary32(ctypes.addressof(_NOTHING), length, None)
+    if wanted < length:
+        values = values[:wanted]
+    missing = np.asarray(values.isna())
+    if missing.any():
+        index = int(missing.argmax())
+        raise TypeError(f"outcome {index} is not a number: {values[index]!r}")
+    flat = _numpy_binary32(values.to_numpy(dtype=numpy_dtype), np, None, limit)
+    if isinstance(flat, _Binary32):
+        flat.length = length
+        return flat
+    return _Binary32(flat.ctypes.data, length, flat) if wanted < length else flat
+
+
+def _as_binary32(outcomes: Any, wanted: Optional[int] = None, limit: int = 5000) -> Any:
+    """The outcomes for a call that reads at most wanted of them (None: all,
+    or none when there are more than limit): a _Binary32, or a C-contiguous
+    binary32 numpy array of one dimension, whose buffer the extension takes
+    itself."""
     np = sys.modules.get("numpy")
     if np is not None and isinstance(outcomes, (np.ndarray, np.generic)):
         if isinstance(outcomes, np.generic):
             outcomes = np.asarray(outcomes)
-        return _numpy_binary32(outcomes, np, wanted)
+        return _numpy_binary32(outcomes, np, wanted, limit)
     if isinstance(outcomes, (str, bytes, bytearray)):
-        return _sequence_binary32(outcomes, wanted)
+        return _sequence_binary32(outcomes, wanted, limit)
     kind = type(outcomes)
     if hasattr(kind, "__array__") or hasattr(outcomes, "__array_interface__"):
+        dtype = getattr(outcomes, "dtype", None) if hasattr(kind, "__array__") else None
+        if dtype is not None and np is not None and not isinstance(dtype, np.dtype):
+            # A dtype of pandas' own (nullable, datetime with a time zone, period, ...).
+            converted = _pandas_binary32(outcomes, dtype, wanted, limit)
+            if converted is not None:
+                return converted
         # A pandas Series or Index, an extension array, any array-like: read
         # as the array it gives (numpy is there, or the object could not be).
         # The type's own __array__ first: asking a pandas object for the
@@ -377,12 +595,12 @@ def _as_binary32(outcomes: Any, wanted: Optional[int] = None) -> Any:
         values = outcomes.__array__() if hasattr(kind, "__array__") else np.asarray(outcomes)
         if not isinstance(values, np.ndarray):
             values = np.asarray(values)
-        return _numpy_binary32(values, np, wanted)
+        return _numpy_binary32(values, np, wanted, limit)
     try:
         view = memoryview(outcomes)
     except TypeError:
-        return _sequence_binary32(outcomes, wanted)
-    return _buffer_binary32(view, wanted)
+        return _sequence_binary32(outcomes, wanted, limit)
+    return _buffer_binary32(view, wanted, limit)
 
 
 # What each export reads: MIN and MAX always element 0; STDEV may wait on
@@ -538,3 +756,12 @@ def stdev(outcomes: Outcomes, count: Optional[int] = None) -> float:
 
 def __dir__() -> "list[str]":
     return sorted(__all__)
+
+
+# The bundled library, loaded now: one the loader refuses is an ImportError
+# here rather than an error at the first call.
+try:
+    load()
+except (OSError, AttributeError) as _error:
+    raise ImportError(f"tavro32's library {bundled_library_path()} cannot be loaded ({_error}): the package is "
+                      f"damaged; {_reinstall_advice()}", name="tavro32", path=bundled_library_path()) from None
