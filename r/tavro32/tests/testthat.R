@@ -1,0 +1,4 @@
+library(testthat)
+library(tavro32)
+
+test_check("tavro32")
