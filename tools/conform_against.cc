@@ -25,7 +25,7 @@
 
 #include "conform_convention.h"
 #include "harness/cases.h"
-#include "harness/fpenv.h"
+#include "hostlib/fpenv.h"
 #include "harness/guarded.h"
 #include "harness/seeded.h"
 #include "hostlib/hex.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "conform_convention.h"
-#include "harness/fpenv.h"
+#include "hostlib/fpenv.h"
 #include "harness/import_patch.h"
 #include "hostlib/dll_file.h"
 #include "hostlib/pe.h"

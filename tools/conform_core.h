@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/box_watch.h"
+#include "hostlib/box_watch.h"
 #include "harness/probe.h"
 #include "harness/run_case.h"
 #include "hostlib/api.h"

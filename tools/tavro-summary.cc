@@ -25,8 +25,8 @@
 #include <unistd.h>
 #endif
 
-#include "harness/box_watch.h"
-#include "harness/fpenv.h"
+#include "hostlib/box_watch.h"
+#include "hostlib/fpenv.h"
 #include "tavro32_contract.h"
 #ifdef _WIN32
 #include "hostlib/dll_file.h"

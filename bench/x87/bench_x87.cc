@@ -25,7 +25,7 @@
 #include <cstring>
 #include <vector>
 
-#include "harness/fpenv.h"
+#include "hostlib/fpenv.h"
 #include "harness/seeded.h"
 #include "tavro32.h"
 

@@ -12,7 +12,7 @@
 #include <windows.h>
 #endif
 
-#include "harness/box_watch.h"
+#include "hostlib/box_watch.h"
 #include "harness/cases.h"
 #include "harness/guarded.h"
 #include "harness/run_case.h"

@@ -28,7 +28,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/fpenv.h"
+#include "hostlib/fpenv.h"
 #include "harness/guarded.h"
 #include "harness/seeded.h"
 #include "test_api.h"

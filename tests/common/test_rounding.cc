@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/box_watch.h"
+#include "hostlib/box_watch.h"
 #include "harness/cases.h"
-#include "harness/fpenv.h"
+#include "hostlib/fpenv.h"
 #include "harness/guarded.h"
 #include "harness/run_case.h"
 #include "model.h"

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/box_watch.h"
+#include "hostlib/box_watch.h"
 #include "harness/run_case.h"
 #include "model.h"
 #include "patience.h"

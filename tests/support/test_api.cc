@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/fpenv.h"
+#include "hostlib/fpenv.h"
 
 using namespace tavro;
 

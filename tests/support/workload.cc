@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "harness/fpenv.h"
+#include "hostlib/fpenv.h"
 #include "harness/run_case.h"
 #include "harness/seeded.h"
 #include "test_api.h"

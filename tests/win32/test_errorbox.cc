@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/box_watch.h"
+#include "hostlib/box_watch.h"
 #include "harness/import_patch.h"
 #include "harness/run_case.h"
 #include "hostlib/pe.h"

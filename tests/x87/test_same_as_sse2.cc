@@ -20,7 +20,7 @@
 
 #include "fuzz_seeds.h"
 #include "harness/cases.h"
-#include "harness/fpenv.h"
+#include "hostlib/fpenv.h"
 #include "harness/import_patch.h"
 #include "harness/run_case.h"
 #include "harness/seeded.h"

@@ -10,9 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "hostlib/stat_kind.h"
 #include "tavro32.h"
 
-/* Indexed by enum stat_kind order: AVERAGE, MIN, MAX, STDEV. */
+/* Indexed by enum stat_kind (stat_kind.h): AVERAGE, MIN, MAX, STDEV. */
 #define TAVRO_NSTATS 4
 
 namespace tavro {
