@@ -97,27 +97,44 @@ TEST(PeReader, RefusesANegativeHeaderOffset)
 	std::remove(path.c_str());
 }
 
-// A thread-local storage directory is told, as check-dll refuses it.
+// A thread-local storage directory is told, as check-dll refuses it, in
+// either kind of file, and so is one that gives its address with a size
+// of 0: the loader runs the callbacks of a directory whose address is set,
+// whatever its size says.
 TEST(PeReader, TellsThreadLocalStorage)
 {
-	std::ifstream in(seeds + "/win32", std::ios::binary);
-	std::vector<char> dll((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	ASSERT_GT(dll.size(), 0x200u);
-	uint32_t pe = 0;
-	std::memcpy(&pe, dll.data() + 0x3C, 4);
-	const std::size_t tls = pe + 24 + 96 + 9 * 8; // PE32: the directories after 96 bytes of the optional header
-	const uint32_t rva = 0x1000, size = 24;
-	std::memcpy(dll.data() + tls, &rva, 4);
-	std::memcpy(dll.data() + tls + 4, &size, 4);
-	const std::string path = ::testing::TempDir() + "tls.dll";
-	std::ofstream(path, std::ios::binary).write(dll.data(), static_cast<std::streamsize>(dll.size()));
-	pe_reading r = read(path);
-	ASSERT_TRUE(r.laid_out) << r.error;
-	bool told = false;
-	for (const pe_facts::directory &d : r.facts.facts.directories)
-		told |= std::string(d.name) == "thread-local storage" && d.rva == rva && d.size == size;
-	EXPECT_TRUE(told);
-	std::remove(path.c_str());
+	struct directory {
+		const char *kind;
+		uint32_t rva, size;
+	};
+	const directory directories[] = {
+		{"win32", 0x1000, 24}, {"win32", 0x1000, 0}, {"win64", 0x1000, 40},
+		{"win64", 0x1000, 0},  {"winarm64", 0x1000, 0},
+	};
+	for (const directory &t : directories) {
+		SCOPED_TRACE(std::string(t.kind) + ", size " + std::to_string(t.size));
+		std::ifstream in(seeds + "/" + t.kind, std::ios::binary);
+		std::vector<char> dll((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		ASSERT_GT(dll.size(), 0x200u);
+		uint32_t pe = 0;
+		std::memcpy(&pe, dll.data() + 0x3C, 4);
+		// The directories follow 96 bytes of a PE32 optional header, 112 of a PE32+ one.
+		const bool pe32 = std::string(t.kind) == "win32";
+		const std::size_t tls = pe + 24 + (pe32 ? 96 : 112) + 9 * 8;
+		std::memcpy(dll.data() + tls, &t.rva, 4);
+		std::memcpy(dll.data() + tls + 4, &t.size, 4);
+		const std::string path = ::testing::TempDir() + "tls.dll";
+		std::ofstream(path, std::ios::binary).write(dll.data(), static_cast<std::streamsize>(dll.size()));
+		pe_reading r = read(path);
+		std::remove(path.c_str());
+		ASSERT_TRUE(r.laid_out && r.exports_read) << r.error;
+		bool told = false;
+		for (const pe_facts::directory &d : r.facts.facts.directories)
+			told |= std::string(d.name) == "thread-local storage" && d.rva == t.rva && d.size == t.size;
+		EXPECT_TRUE(told);
+		const dll_rules::file_check c = dll_rules::check_file(r.facts.facts, &r.exports);
+		EXPECT_EQ(c.problems, std::vector<std::string>{"has a thread-local storage directory"});
+	}
 }
 
 uint32_t u32(const std::vector<uint8_t> &image, std::size_t at)
@@ -152,7 +169,9 @@ laid_out_dll lay_out(const char *kind)
 // A name that runs to the image's end without its NUL is refused, never
 // taken for a name that ends there: each DLL laid out, then its image made
 // to end just before the NUL of its module name, of its last export name
-// and of the import's DLL name that lies last.
+// and of the import's DLL name that lies last. Beyond the image's end the
+// export directory's buffer holds no NUL until its very last byte, so a
+// reader that looked past the end for one would find a longer name.
 TEST(PeReader, RefusesANameWithoutItsNul)
 {
 	for (const char *kind : {"win32", "win64"}) {
@@ -168,6 +187,7 @@ TEST(PeReader, RefusesANameWithoutItsNul)
 		auto exports_ending_at = [&](uint32_t end, std::string &why) {
 			std::vector<uint8_t> cut = image;
 			std::memcpy(cut.data() + opt + 56, &end, 4);
+			std::fill(cut.begin() + end, cut.end() - 1, 'x');
 			pe_exports out;
 			return read_exports(cut.data(), out, why);
 		};
