@@ -47,7 +47,9 @@ constexpr std::int32_t LONGEST_RANDOM = tavro::TRIAL_LIMIT + 1;
 
 using tavro::hex64;
 
-void usage(FILE *to)
+} // namespace
+
+void against_usage(FILE *to)
 {
 	tavro::print(to,
 	             "usage: tavro-conform --against REFERENCE.dll CANDIDATE.dll [OPTIONS] [FILE...]\n"
@@ -77,6 +79,8 @@ void usage(FILE *to)
 	             "message box can be shown (no display).\n",
 	             (unsigned)DEFAULT_RANDOM);
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // The two DLLs.
@@ -439,18 +443,6 @@ bool compare_file(comparison &t, const std::string &name, std::vector<float> out
 // ---------------------------------------------------------------------------
 // The command line.
 
-template <typename T>
-bool parse_number(std::string_view text, T &out)
-{
-	int base = 10;
-	if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-		text.remove_prefix(2);
-		base = 16;
-	}
-	auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
-	return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
 // "1,10,100-200" -> 1, 10, 100, ..., 200.
 bool parse_prefixes(std::string_view text, std::vector<std::int32_t> &out)
 {
@@ -459,17 +451,14 @@ bool parse_prefixes(std::string_view text, std::vector<std::int32_t> &out)
 		std::string_view item = text.substr(0, comma);
 		text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
 		std::size_t dash = item.find('-');
-		std::int32_t low, high;
-		if (dash == std::string_view::npos) {
-			if (!parse_number(item, low))
-				return false;
-			high = low;
-		} else if (!parse_number(item.substr(0, dash), low) || !parse_number(item.substr(dash + 1), high) || high < low) {
+		const std::optional<std::int32_t> low = parse_number<std::int32_t>(item.substr(0, dash));
+		const std::optional<std::int32_t> high =
+			dash == std::string_view::npos ? low : parse_number<std::int32_t>(item.substr(dash + 1));
+		if (!low || !high || *high < *low)
 			return false;
-		}
-		if (low < 0 || (std::int64_t)high - low > 1000000)
+		if (*low < 0 || (std::int64_t)*high - *low > 1000000)
 			return false;
-		for (std::int64_t n = low; n <= high; n++)
+		for (std::int64_t n = *low; n <= *high; n++)
 			out.push_back((std::int32_t)n);
 	}
 	return !out.empty();
@@ -501,15 +490,6 @@ exit_status against_main(int argc, char **argv)
 	std::optional<unsigned> timeout;
 	bool f32 = false;
 	tavro::command_line cl(argc, argv);
-	// --help or --version anywhere among the options, whichever comes first.
-	const int help = cl.find("--help"), version = cl.find("--version");
-	if (help && (!version || help < version)) {
-		usage(stdout);
-		return PASSED;
-	} else if (version) {
-		print_version();
-		return PASSED;
-	}
 	while (cl.next()) {
 		if (cl.is("--against")) {
 			char **pair = dlls.empty() ? cl.take(2) : nullptr;
@@ -520,24 +500,24 @@ exit_status against_main(int argc, char **argv)
 			f32 = true;
 		} else if (cl.names("--seed")) {
 			auto v = cl.value("--seed");
-			std::uint64_t n;
-			if (!v || !parse_number(*v, n))
+			if (!v || !(seed = parse_number<std::uint64_t>(*v)))
 				return bad_usage("--seed needs a number");
-			seed = n;
 		} else if (cl.names("--random")) {
 			auto v = cl.value("--random");
-			if (!v || !parse_number(*v, random_inputs))
+			const std::optional<std::uint32_t> n = v ? parse_number<std::uint32_t>(*v) : std::nullopt;
+			if (!n)
 				return bad_usage("--random needs a number of inputs");
+			random_inputs = *n;
 		} else if (cl.names("--prefixes")) {
 			auto v = cl.value("--prefixes");
 			if (!v || !parse_prefixes(*v, prefixes))
 				return bad_usage("--prefixes needs counts and ranges of counts, such as 1,10,100-200");
 		} else if (cl.names("--timeout")) {
 			auto v = cl.value("--timeout");
-			std::uint64_t seconds;
-			if (!v || !parse_number(*v, seconds) || seconds < 1 || seconds > 3600)
+			const std::optional<std::uint64_t> seconds = v ? parse_number<std::uint64_t>(*v) : std::nullopt;
+			if (!seconds || *seconds < 1 || *seconds > 3600)
 				return bad_usage("--timeout needs a number of seconds from 1 to 3600");
-			timeout = static_cast<unsigned>(seconds);
+			timeout = static_cast<unsigned>(*seconds);
 		} else if (cl.option()) {
 			return bad_usage("unknown option " + std::string(cl.arg()));
 		} else {

@@ -324,31 +324,35 @@ int main_utf8(int argc, char **argv)
 	// The DLL is checked as a Windows host calls it, in either mode.
 	fp_windows_default();
 
-	// -h is --help, in either mode.
-	for (int i; (i = command_line(argc, argv).find("-h")) != 0;)
-		argv[i] = const_cast<char *>("--help");
-	if (command_line(argc, argv).find("--against"))
+	// --help, -h and --version, of either mode: --against --help is the
+	// help of --against.
+	command_line cl(argc, argv);
+	const bool against = cl.find("--against") != 0;
+	if (const auto request = cl.help_or_version(against ? "--against" : "")) {
+		if (request->beside) {
+			tavro::print(stderr, "tavro-conform: %s (see tavro-conform %s--help)\n",
+			             takes_nothing_else(*request).c_str(), against ? "--against " : "");
+			return conform::BAD_USAGE;
+		} else if (request->option == "--version") {
+			conform::print_version();
+		} else if (against) {
+			conform::against_usage(stdout);
+		} else {
+			usage(stdout);
+		}
+		return conform::PASSED;
+	}
+	if (against)
 		return conform::against_main(argc, argv);
-	// One DLL, or --help or --version alone; "--" is no end of options here.
+	// One DLL.
 	const char *path = nullptr;
 	std::string beside, full;
-	for (command_line cl(argc, argv); cl.next(false);) {
-		const bool alone = cl.arg() == "--help" || cl.arg() == "--version";
-		if (alone && argc > 2) {
-			tavro::print(stderr, "tavro-conform: %s takes nothing else, not \"%s\" (see tavro-conform --help)\n",
-			             cl.c_arg(), argv[cl.index() == 1 ? 2 : 1]);
-			return conform::BAD_USAGE;
-		} else if (cl.arg() == "--help") {
-			usage(stdout);
-			return conform::PASSED;
-		} else if (cl.arg() == "--version") {
-			conform::print_version();
-			return conform::PASSED;
-		} else if (!path && !cl.arg().starts_with('-')) {
+	while (cl.next()) {
+		if (!path && !cl.option()) {
 			path = cl.c_arg();
 		} else {
 			tavro::print(stderr, "tavro-conform: %s %s (see tavro-conform --help)\n",
-			             cl.arg().starts_with('-') ? "unknown option" : "checks one DLL at a time, not also", cl.c_arg());
+			             cl.option() ? "unknown option" : "checks one DLL at a time, not also", cl.c_arg());
 			return conform::BAD_USAGE;
 		}
 	}

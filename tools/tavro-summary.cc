@@ -281,11 +281,8 @@ bool set_column(const char *value, tavro::text_layout &layout)
 		layout.column_name = value;
 		return true;
 	}
-	std::size_t n = 0;
-	for (char c : v)
-		n = n > 100000000 ? n : n * 10 + static_cast<std::size_t>(c - '0');
-	layout.column = n;
-	return n > 0;
+	layout.column = tavro::parse_number<std::size_t>(v).value_or(0);
+	return layout.column > 0;
 }
 
 bool set_delimiter(std::string_view v, tavro::text_layout &layout)
@@ -330,20 +327,21 @@ int summarise(int argc, char **argv)
 	tavro::text_layout layout;
 	bool layout_given = false;
 	std::vector<const char *> files;
-	for (tavro::command_line cl(argc, argv); cl.next();) {
-		const bool help = cl.is("--help") || cl.is("-h");
-		if ((help || cl.is("--version")) && argc > 2) {
-			tavro::print(stderr, "tavro-summary: %s takes nothing else, not \"%s\" (see tavro-summary --help)\n",
-			             cl.c_arg(), argv[cl.index() == 1 ? 2 : 1]);
+	tavro::command_line cl(argc, argv);
+	if (const auto request = cl.help_or_version()) {
+		if (request->beside) {
+			tavro::print(stderr, "tavro-summary: %s (see tavro-summary --help)\n", tavro::takes_nothing_else(*request).c_str());
 			return BAD_INPUT;
-		} else if (help) {
-			const std::string fallback = default_library_path();
-			usage(stdout, fallback.empty() ? "(its own folder cannot be found)" : fallback.c_str());
-			return 0;
-		} else if (cl.is("--version")) {
+		} else if (request->option == "--version") {
 			tavro::print(stdout, "tavro-summary %s\nbuilt from commit %s\n", TAVRO32_VERSION, TAVRO32_COMMIT);
 			return 0;
-		} else if (cl.is("--dismiss-box")) {
+		}
+		const std::string fallback = default_library_path();
+		usage(stdout, fallback.empty() ? "(its own folder cannot be found)" : fallback.c_str());
+		return 0;
+	}
+	while (cl.next()) {
+		if (cl.is("--dismiss-box")) {
 			dismiss_box = true;
 		} else if (cl.is("--json")) {
 			json = true;
