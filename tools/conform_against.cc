@@ -25,12 +25,12 @@
 
 #include "conform_convention.h"
 #include "harness/cases.h"
-#include "hostlib/fpenv.h"
 #include "harness/guarded.h"
 #include "harness/seeded.h"
+#include "hostlib/dll_file.h"
+#include "hostlib/fpenv.h"
 #include "hostlib/hex.h"
 #include "hostlib/options.h"
-#include "hostlib/pe.h"
 #include "hostlib/read_file.h"
 #include "hostlib/utf8_io.h"
 #include "tavro32_contract.h"
@@ -89,32 +89,12 @@ struct dll {
 	explicit dll(const char *r) : role(r) {}
 	const char *role; // "reference" or "candidate"
 	std::string path; // full
+	file_identity identity; // of the file read before it was loaded
 	HMODULE module = nullptr;
 	std::uintptr_t image_begin = 0, image_end = 0;
 	exports fn;
 	bool imports_message_box = false; // its MessageBoxA import is recorded
 };
-
-// A file's identity: the volume and the file index, the same under any path
-// that names it (a relative path, another case, a hard link, a link).
-struct file_identity {
-	DWORD volume = 0, high = 0, low = 0;
-	bool operator==(const file_identity &) const = default;
-};
-
-std::optional<file_identity> identity_of(const std::string &path)
-{
-	HANDLE h = CreateFileW(tavro::widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-	                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-	if (h == INVALID_HANDLE_VALUE)
-		return std::nullopt;
-	BY_HANDLE_FILE_INFORMATION info;
-	bool ok = GetFileInformationByHandle(h, &info);
-	CloseHandle(h);
-	if (!ok)
-		return std::nullopt;
-	return file_identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-}
 
 // Loads the DLL by its full path, with its own folder searched first for
 // what it imports, and finds the five exports. Returns an error, or "".
@@ -141,8 +121,8 @@ std::string load(dll &d, caller &calls)
 	static wchar_t wide[32768];
 	const DWORD n = GetModuleFileNameW(d.module, wide, std::size(wide));
 	const std::string loaded = n > 0 && n < std::size(wide) ? tavro::narrow(std::wstring_view(wide, n)) : "";
-	auto named = identity_of(d.path), got = identity_of(loaded);
-	if (!named || !got || !(*named == *got))
+	const std::optional<file_identity> got = identity_of(loaded);
+	if (!got || !(d.identity == *got))
 		return format("asked for %s, the loader gave %s", d.path.c_str(), !loaded.empty() ? loaded.c_str() : "a module it cannot name");
 	d.imports_message_box = calls.record_boxes_of(d.module);
 	return "";
@@ -531,34 +511,32 @@ exit_status against_main(int argc, char **argv)
 	// the run at once, with nothing compared.
 	std::vector<std::vector<float>> contents;
 	for (const std::string &file : files) {
-		tavro::file_outcomes r = tavro::read_file(file, f32, {}, true);
-		if (!r.error.empty()) {
-			tavro::print(stderr, "tavro-conform: %s\n", r.error.c_str());
+		tavro::result<std::vector<float>> r = tavro::read_file(file, f32, {}, true);
+		if (!r) {
+			tavro::print(stderr, "tavro-conform: %s\n", r.error().c_str());
 			return BAD_USAGE;
 		}
-		if (r.outcomes.size() > (std::size_t)INT32_MAX) {
+		if (r->size() > (std::size_t)INT32_MAX) {
 			tavro::print(stderr, "tavro-conform: %s: %zu outcomes is more than a 32-bit count can hold\n", file.c_str(),
-			             r.outcomes.size());
+			             r->size());
 			return BAD_USAGE;
 		}
-		contents.push_back(std::move(r.outcomes));
+		contents.push_back(std::move(*r));
 	}
 
 	comparison t;
 	dll &reference = t.reference, &candidate = t.candidate;
 	reference.path = full_path(dlls[0]);
 	candidate.path = full_path(dlls[1]);
-	std::optional<file_identity> ids[2];
-	for (int i = 0; i < 2; i++) {
-		const dll &d = i ? candidate : reference;
-		if (exit_status refused = refuse_library(d.path.c_str()))
-			return refused;
-		if (!(ids[i] = identity_of(d.path))) {
-			tavro::print(stderr, "tavro-conform: cannot load %s: Windows error %lu\n", d.path.c_str(), GetLastError());
+	for (dll *d : {&reference, &candidate}) {
+		const result<dll_file> file = read_dll(d->path, d->path, dll_use::checking);
+		if (!file) {
+			tavro::print(stderr, "tavro-conform: %s\n", file.error().c_str());
 			return BAD_LIBRARY;
 		}
+		d->identity = file->identity;
 	}
-	if (*ids[0] == *ids[1]) {
+	if (reference.identity == candidate.identity) {
 		tavro::print(stderr, "tavro-conform: %s and %s are the same file: that would only compare a DLL with itself\n",
 		             reference.path.c_str(), candidate.path.c_str());
 		return BAD_USAGE;

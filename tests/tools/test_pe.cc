@@ -24,18 +24,23 @@ struct pe_reading {
 	bool laid_out = false, exports_read = false;
 	std::string error;
 	pe_exports exports;
-	pe_facts_reading facts;
+	result<pe_facts> facts = failure{"not laid out"};
 };
 
 pe_reading read(const std::string &path)
 {
 	pe_reading r;
-	std::vector<uint8_t> image;
-	r.laid_out = load_image_file(path.c_str(), image, r.error);
+	const result<pe_file> file = pe_file::read(path);
+	const result<std::vector<uint8_t>> &image = file ? file->image() : failure{file.error()};
+	r.laid_out = bool(image);
+	r.error = image.error();
 	if (!r.laid_out)
 		return r;
-	r.exports_read = read_exports(image.data(), r.exports, r.error);
-	r.facts = read_facts(image);
+	r.exports_read = bool(file->exports());
+	r.error = file->exports().error();
+	if (r.exports_read)
+		r.exports = *file->exports();
+	r.facts = read_facts(*image);
 	return r;
 }
 
@@ -47,8 +52,8 @@ TEST(PeReader, ReadsTheBuiltDlls)
 		ASSERT_TRUE(r.laid_out && r.exports_read) << r.error;
 		EXPECT_EQ(r.exports.module_name, "tavro32.dll");
 		EXPECT_EQ(r.exports.named.size(), 5u);
-		EXPECT_EQ(r.facts.error, "");
-		for (const pe_facts::directory &d : r.facts.facts.directories)
+		EXPECT_EQ(r.facts.error(), "");
+		for (const pe_facts::directory &d : r.facts->directories)
 			EXPECT_EQ(d.rva, 0u) << d.name; // no thread-local storage, bound or delayed imports
 	}
 }
@@ -78,6 +83,34 @@ TEST(PeReader, RefusesWhatLiesOutside)
 			EXPECT_FALSE(r.exports_read);
 			EXPECT_EQ(r.error, f.error);
 		}
+}
+
+// What the headers within the first page say the file is for: the one
+// reading tavro-conform asks before it asks the loader.
+TEST(PeFile, TellsTheMachine)
+{
+	struct kind {
+		const char *seed;
+		uint16_t machine;
+		int bits;
+	};
+	const kind kinds[] = {
+		{"win32", 0x014C, 32},          {"win64", 0x8664, 64},
+		{"winarm64", 0xAA64, -1},       {"win32-cut-1024", 0x014C, 32},
+		{"win64-cut-headers", 0, 0},    {"win32-lfanew-past-end", 0, 0},
+	};
+	for (const kind &k : kinds) {
+		SCOPED_TRACE(k.seed);
+		const result<pe_file> file = pe_file::read(seeds + "/" + k.seed);
+		ASSERT_TRUE(file) << file.error();
+		EXPECT_EQ(file->machine(), k.machine);
+		EXPECT_EQ(file->bits(), k.bits);
+	}
+	const result<pe_file> none = pe_file::read(seeds + "/no-such-file");
+	EXPECT_EQ(none.error(), "cannot open " + seeds + "/no-such-file");
+	EXPECT_EQ(pe_file().bits(), 0);
+	EXPECT_EQ(pe_file().image().error(), "not a PE file");
+	EXPECT_EQ(pe_file().exports().error(), "not a PE file");
 }
 
 // An e_lfanew that is negative points before the file: no PE file, and
@@ -129,10 +162,10 @@ TEST(PeReader, TellsThreadLocalStorage)
 		std::remove(path.c_str());
 		ASSERT_TRUE(r.laid_out && r.exports_read) << r.error;
 		bool told = false;
-		for (const pe_facts::directory &d : r.facts.facts.directories)
+		for (const pe_facts::directory &d : r.facts->directories)
 			told |= std::string(d.name) == "thread-local storage" && d.rva == t.rva && d.size == t.size;
 		EXPECT_TRUE(told);
-		const dll_rules::file_check c = dll_rules::check_file(r.facts.facts, &r.exports);
+		const dll_rules::file_check c = dll_rules::check_file(*r.facts, &r.exports);
 		EXPECT_EQ(c.problems, std::vector<std::string>{"has a thread-local storage directory"});
 	}
 }
@@ -154,10 +187,11 @@ struct laid_out_dll {
 laid_out_dll lay_out(const char *kind)
 {
 	laid_out_dll d;
-	std::string error;
-	EXPECT_TRUE(load_image_file((seeds + "/" + kind).c_str(), d.image, error)) << error;
-	if (d.image.empty())
+	const result<pe_file> file = pe_file::read(seeds + "/" + kind);
+	EXPECT_TRUE(file && file->image()) << file.error() << (file ? file->image().error() : "");
+	if (!file || !file->image())
 		return d;
+	d.image = *file->image();
 	d.opt = u32(d.image, 0x3C) + 24;
 	const bool pe32 = d.image[d.opt] == 0x0B && d.image[d.opt + 1] == 0x01;
 	const uint32_t dirs = d.opt + (pe32 ? 96 : 112);
@@ -188,8 +222,9 @@ TEST(PeReader, RefusesANameWithoutItsNul)
 			std::vector<uint8_t> cut = image;
 			std::memcpy(cut.data() + opt + 56, &end, 4);
 			std::fill(cut.begin() + end, cut.end() - 1, 'x');
-			pe_exports out;
-			return read_exports(cut.data(), out, why);
+			const result<pe_exports> read = read_exports(cut.data());
+			why = read.error();
+			return bool(read);
 		};
 
 		std::string why;
@@ -218,9 +253,9 @@ TEST(PeReader, RefusesANameWithoutItsNul)
 		for (uint32_t d = imports; u32(image, d + 12); d += 20)
 			last_dll = std::max(last_dll, u32(image, d + 12));
 		std::vector<uint8_t> cut(image.begin(), image.begin() + nul_of(last_dll));
-		EXPECT_EQ(read_facts(cut).error, "an import's DLL name lies outside the image");
+		EXPECT_EQ(read_facts(cut).error(), "an import's DLL name lies outside the image");
 		cut.push_back(0);
-		EXPECT_EQ(read_facts(cut).error, "");
+		EXPECT_EQ(read_facts(cut).error(), "");
 	}
 }
 
@@ -234,7 +269,7 @@ TEST(PeReader, RefusesThunksOutside)
 		ASSERT_NE(dll.imports, 0u);
 		const uint32_t outside = 0x7FFFFFF0;
 		std::memcpy(dll.image.data() + dll.imports, &outside, 4); // OriginalFirstThunk
-		EXPECT_EQ(read_facts(dll.image).error, "an import thunk lies outside the image");
+		EXPECT_EQ(read_facts(dll.image).error(), "an import thunk lies outside the image");
 	}
 }
 
@@ -251,8 +286,8 @@ struct dll_reading {
 dll_reading built(const char *kind)
 {
 	pe_reading r = read(seeds + "/" + kind);
-	EXPECT_TRUE(r.laid_out && r.exports_read && r.facts.error.empty()) << kind << ": " << r.error << r.facts.error;
-	return {r.facts.facts, r.exports};
+	EXPECT_TRUE(r.laid_out && r.exports_read && r.facts) << kind << ": " << r.error << r.facts.error();
+	return {r.facts ? *r.facts : pe_facts{}, r.exports};
 }
 
 std::string problems(const dll_rules::file_check &c)
