@@ -22,8 +22,8 @@ struct file_identity {
 	bool operator==(const file_identity &) const = default;
 };
 
-// The file's, read without opening it for reading; nothing when it cannot
-// be opened at all.
+// The identity of the file at path, opened without asking to read it;
+// nothing when it cannot be opened at all.
 std::optional<file_identity> identity_of(const std::string &path);
 
 struct dll_file {
