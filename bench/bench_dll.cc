@@ -91,11 +91,12 @@ int main(int argc, char **argv)
 {
 	int repetitions = argc > 1 ? std::atoi(argv[1]) : 7;
 	const std::string path = default_library().value_or(TAVRO_LIBRARY_NAME);
-	library_api api;
-	if (std::string error = open_library(path, api); !error.empty()) {
-		std::fprintf(stderr, "bench: %s\n", error.c_str());
+	const result<library_api> opened = open_library(path);
+	if (!opened) {
+		std::fprintf(stderr, "bench: %s\n", opened.error().c_str());
 		return 3;
 	}
+	library_api api = *opened;
 	tavro::seeded random(20240605u);
 	std::vector<float> x(TAVRO32_MAXNUMTRIALS + 1);
 	for (float &f : x)

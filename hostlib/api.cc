@@ -145,19 +145,19 @@ std::optional<std::string> default_library()
 	return beside;
 }
 
-std::string open_library(const std::string &path, library_api &api)
+result<library_api> open_library(const std::string &path)
 {
-	api = library_api{};
+	library_api api;
 #ifdef _WIN32
 	api.module = reinterpret_cast<void *>(LoadLibraryW(tavro::widen(path).c_str()));
 	if (!api.module)
-		return "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
+		return failure{"cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")"};
 #else
 	api.module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (!api.module) {
 		const std::string words = dlerror();
 		const std::string problem = path.find('/') != std::string::npos ? elf_problem(path) : "";
-		return "cannot load " + path + ": " + (problem.empty() ? words : problem);
+		return failure{"cannot load " + path + ": " + (problem.empty() ? words : problem)};
 	}
 #endif
 	void *fn[1 + TAVRO_NSTATS];
@@ -165,14 +165,14 @@ std::string open_library(const std::string &path, library_api &api)
 		fn[i] = find_export(api.module, export_names[i]);
 		if (!fn[i]) {
 			close_library(api);
-			return path + " does not export " + export_names[i];
+			return failure{path + " does not export " + export_names[i]};
 		}
 	}
 	// Function pointers from void *, as GetProcAddress and dlsym hand them out.
 	std::memcpy(&api.maxnumtrials, &fn[0], sizeof api.maxnumtrials);
 	for (int i = 0; i < TAVRO_NSTATS; i++)
 		std::memcpy(&api.stat[i], &fn[1 + i], sizeof api.stat[i]);
-	return {};
+	return api;
 }
 
 void close_library(library_api &api)

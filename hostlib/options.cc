@@ -10,9 +10,25 @@ int command_line::find(std::string_view option) const
 	return 0;
 }
 
-bool command_line::next(bool dashes)
+std::optional<command_line::request> command_line::help_or_version(std::string_view mode) const
 {
-	if (++i_ < argc_ && dashes && options_ && arg() == "--") {
+	int at = 0;
+	for (int i = 1; i < argc_ && std::string_view(argv_[i]) != "--" && !at; i++)
+		if (std::string_view a = argv_[i]; a == "--help" || a == "-h" || a == "--version")
+			at = i;
+	if (!at)
+		return std::nullopt;
+	const int mode_at = mode.empty() ? 0 : find(mode);
+	request r{argv_[at], nullptr};
+	for (int i = 1; i < argc_ && !r.beside; i++)
+		if (i != at && i != mode_at)
+			r.beside = argv_[i];
+	return r;
+}
+
+bool command_line::next()
+{
+	if (++i_ < argc_ && options_ && arg() == "--") {
 		options_ = false;
 		++i_;
 	}
@@ -31,6 +47,11 @@ std::optional<std::string_view> command_line::value(std::string_view option, boo
 	if (v && v->empty() && !empty_is_value)
 		return std::nullopt;
 	return v;
+}
+
+std::string takes_nothing_else(const command_line::request &r)
+{
+	return std::string(r.option) + " takes nothing else, not \"" + (r.beside ? r.beside : "") + "\"";
 }
 
 char **command_line::take(int n)

@@ -108,91 +108,61 @@ bool same_ascii_name(const char *a, const char *b)
 
 } // namespace
 
-bool read_exports(const void *image, pe_exports &out, std::string &error)
+result<pe_exports> read_exports(const void *image)
 {
 	pe_view v;
-	if (!view_loaded(image, v)) {
-		error = "not a PE image";
-		return false;
-	}
+	if (!view_loaded(image, v))
+		return failure{"not a PE image"};
 	uint32_t size = v.image_size;
 	const IMAGE_DATA_DIRECTORY *found = directory(v, IMAGE_DIRECTORY_ENTRY_EXPORT);
-	if (!found) {
-		error = "no export directory";
-		return false;
-	}
+	if (!found)
+		return failure{"no export directory"};
 	const IMAGE_DATA_DIRECTORY &dir = *found;
-	if (!in_image(size, dir.VirtualAddress, sizeof(IMAGE_EXPORT_DIRECTORY))) {
-		error = "the export directory lies outside the image";
-		return false;
-	}
+	if (!in_image(size, dir.VirtualAddress, sizeof(IMAGE_EXPORT_DIRECTORY)))
+		return failure{"the export directory lies outside the image"};
 	auto *exp = at<IMAGE_EXPORT_DIRECTORY>(image, dir.VirtualAddress);
-	if (!string_at(image, size, exp->Name, out.module_name)) {
-		error = "the module name lies outside the image";
-		return false;
-	}
+	pe_exports out;
+	if (!string_at(image, size, exp->Name, out.module_name))
+		return failure{"the module name lies outside the image"};
 	if (!in_image(size, exp->AddressOfFunctions, 4ull * exp->NumberOfFunctions) ||
 	    !in_image(size, exp->AddressOfNames, 4ull * exp->NumberOfNames) ||
-	    !in_image(size, exp->AddressOfNameOrdinals, 2ull * exp->NumberOfNames)) {
-		error = "the export tables lie outside the image";
-		return false;
-	}
+	    !in_image(size, exp->AddressOfNameOrdinals, 2ull * exp->NumberOfNames))
+		return failure{"the export tables lie outside the image"};
 	out.ordinal_base = exp->Base;
 	out.function_count = exp->NumberOfFunctions;
 	auto *functions = at<uint32_t>(image, exp->AddressOfFunctions);
 	auto *names = at<uint32_t>(image, exp->AddressOfNames);
 	auto *ordinals = at<uint16_t>(image, exp->AddressOfNameOrdinals);
 	out.functions.assign(functions, functions + exp->NumberOfFunctions);
-	out.named.clear();
 	for (uint32_t i = 0; i < exp->NumberOfNames; i++) {
 		uint16_t index = ordinals[i];
 		uint32_t rva = index < exp->NumberOfFunctions ? functions[index] : 0;
 		std::string name;
-		if (!string_at(image, size, names[i], name)) {
-			error = "export name " + std::to_string(i) + " lies outside the image";
-			return false;
-		}
+		if (!string_at(image, size, names[i], name))
+			return failure{"export name " + std::to_string(i) + " lies outside the image"};
 		out.named.push_back({name, exp->Base + index, rva});
 	}
-	return true;
+	return out;
 }
 
-bool load_image_file(const char *path, std::vector<uint8_t> &image, std::string &error)
-{
-	std::FILE *f = tavro::open_file(path, "rb");
-	if (!f) {
-		error = std::string("cannot open ") + path;
-		return false;
-	}
-	std::vector<uint8_t> file;
-	uint8_t chunk[65536];
-	size_t got;
-	while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-		file.insert(file.end(), chunk, chunk + got);
-	bool read_error = std::ferror(f) != 0;
-	std::fclose(f);
-	if (read_error) {
-		error = std::string("cannot read ") + path;
-		return false;
-	}
+namespace {
 
+// The file's headers and sections at their RVAs (pe_file::image).
+result<std::vector<uint8_t>> lay_out(const std::vector<uint8_t> &file)
+{
 	pe_view v;
-	if (!view_headers(file.data(), file.size(), v)) {
-		error = "not a PE file";
-		return false;
-	}
+	if (!view_headers(file.data(), file.size(), v))
+		return failure{"not a PE file"};
 	uint32_t size = v.image_size;
 	uint32_t headers = v.headers_size;
 	size_t table = v.section_table;
 	size_t sections = v.sections;
 	if (size > (256u << 20) || headers > size || headers > file.size() ||
-	    table + sections * sizeof(IMAGE_SECTION_HEADER) > file.size()) {
-		error = "the PE headers do not fit the file";
-		return false;
-	}
+	    table + sections * sizeof(IMAGE_SECTION_HEADER) > file.size())
+		return failure{"the PE headers do not fit the file"};
 	// At least the page of headers read_exports reads, as of a loaded
 	// module, so that a file claiming a smaller image is read in bounds.
-	image.assign(size < 4096 ? 4096 : size, 0);
+	std::vector<uint8_t> image(size < 4096 ? 4096 : size, 0);
 	std::memcpy(image.data(), file.data(), headers);
 	auto *section = reinterpret_cast<const IMAGE_SECTION_HEADER *>(file.data() + table);
 	for (size_t i = 0; i < sections; i++) {
@@ -201,30 +171,78 @@ bool load_image_file(const char *path, std::vector<uint8_t> &image, std::string 
 			raw = section[i].Misc.VirtualSize;
 		if (raw == 0)
 			continue;
-		if ((uint64_t)section[i].PointerToRawData + raw > file.size() || !in_image(size, section[i].VirtualAddress, raw)) {
-			error = "section " + std::to_string(i) + " does not fit the file or the image";
-			return false;
-		}
+		if ((uint64_t)section[i].PointerToRawData + raw > file.size() || !in_image(size, section[i].VirtualAddress, raw))
+			return failure{"section " + std::to_string(i) + " does not fit the file or the image"};
 		std::memcpy(image.data() + section[i].VirtualAddress, file.data() + section[i].PointerToRawData, raw);
 	}
-	return true;
+	return image;
 }
 
-pe_facts_reading read_facts(const std::vector<uint8_t> &image)
+} // namespace
+
+pe_file::pe_file(std::vector<uint8_t> bytes) : bytes_(std::move(bytes))
 {
-	pe_facts_reading r;
+	// The machine as the headers within the first page name it.
 	pe_view v;
-	if (!view_headers(image.data(), image.size(), v)) {
-		r.error = "not a PE image";
-		return r;
+	if (view_headers(bytes_.data(), bytes_.size() < 4096 ? bytes_.size() : 4096, v))
+		machine_ = v.machine;
+}
+
+result<pe_file> pe_file::read(const std::string &path)
+{
+	std::FILE *f = tavro::open_file(path, "rb");
+	if (!f)
+		return failure{"cannot open " + path};
+	std::vector<uint8_t> file;
+	uint8_t chunk[65536];
+	size_t got;
+	while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+		file.insert(file.end(), chunk, chunk + got);
+	bool read_error = std::ferror(f) != 0;
+	std::fclose(f);
+	if (read_error)
+		return failure{"cannot read " + path};
+	return pe_file(std::move(file));
+}
+
+int pe_file::bits() const
+{
+	switch (machine_) {
+	case 0:
+		return 0;
+	case IMAGE_FILE_MACHINE_I386:
+		return 32;
+	case IMAGE_FILE_MACHINE_AMD64:
+		return 64;
+	default:
+		return -1;
 	}
-	pe_facts &f = r.facts;
+}
+
+const result<std::vector<uint8_t>> &pe_file::image() const
+{
+	if (!image_)
+		image_ = lay_out(bytes_);
+	return *image_;
+}
+
+const result<pe_exports> &pe_file::exports() const
+{
+	if (!exports_)
+		exports_ = image() ? read_exports(image()->data()) : result<pe_exports>(failure{image().error()});
+	return *exports_;
+}
+
+result<pe_facts> read_facts(const std::vector<uint8_t> &image)
+{
+	pe_view v;
+	if (!view_headers(image.data(), image.size(), v))
+		return failure{"not a PE image"};
+	pe_facts f;
 	f.headers = v.headers;
 	const bool pe32 = v.headers.magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
-	if (v.section_table + v.sections * sizeof(IMAGE_SECTION_HEADER) > image.size()) {
-		r.error = "the section table lies outside the image";
-		return r;
-	}
+	if (v.section_table + v.sections * sizeof(IMAGE_SECTION_HEADER) > image.size())
+		return failure{"the section table lies outside the image"};
 	const auto *section = at<IMAGE_SECTION_HEADER>(image.data(), (uint32_t)v.section_table);
 	for (size_t i = 0; i < v.sections; i++)
 		f.sections.push_back({std::string(reinterpret_cast<const char *>(section[i].Name),
@@ -244,26 +262,22 @@ pe_facts_reading read_facts(const std::vector<uint8_t> &image)
 	const uint32_t size = (uint32_t)image.size();
 	const IMAGE_DATA_DIRECTORY *dir = directory(v, IMAGE_DIRECTORY_ENTRY_IMPORT);
 	if (!dir)
-		return r;
+		return f;
 	// Every name and thunk is checked against the image before it is read.
 	for (uint32_t at_rva = dir->VirtualAddress; in_image(size, at_rva, sizeof(IMAGE_IMPORT_DESCRIPTOR)); at_rva += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
 		const auto *d = at<IMAGE_IMPORT_DESCRIPTOR>(image.data(), at_rva);
 		if (!d->Name)
 			break;
 		std::string dll;
-		if (!string_at(image.data(), size, d->Name, dll)) {
-			r.error = "an import's DLL name lies outside the image";
-			return r;
-		}
+		if (!string_at(image.data(), size, d->Name, dll))
+			return failure{"an import's DLL name lies outside the image"};
 		for (char &c : dll)
 			c = (char)std::tolower((unsigned char)c);
 		const uint32_t thunks = d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk;
 		const uint32_t step = pe32 ? 4 : 8;
 		for (uint32_t t = thunks;; t += step) {
-			if (!in_image(size, t, step)) {
-				r.error = "an import thunk lies outside the image";
-				return r;
-			}
+			if (!in_image(size, t, step))
+				return failure{"an import thunk lies outside the image"};
 			const uint64_t thunk = pe32 ? *at<uint32_t>(image.data(), t) : *at<uint64_t>(image.data(), t);
 			if (!thunk)
 				break;
@@ -271,14 +285,12 @@ pe_facts_reading read_facts(const std::vector<uint8_t> &image)
 			std::string name;
 			if (by_ordinal)
 				name = "<ordinal " + std::to_string(thunk & 0xFFFF) + ">";
-			else if (!string_at(image.data(), size, (uint32_t)thunk + 2, name)) {
-				r.error = "an imported name lies outside the image";
-				return r;
-			}
+			else if (!string_at(image.data(), size, (uint32_t)thunk + 2, name))
+				return failure{"an imported name lies outside the image"};
 			f.imports.push_back(dll + "!" + name);
 		}
 	}
-	return r;
+	return f;
 }
 
 void *entry_point(const void *image)
@@ -326,34 +338,6 @@ void **import_slot(void *image, const char *dll, const char *function)
 		}
 	}
 	return nullptr;
-}
-
-uint16_t pe_file_machine(const char *path)
-{
-	std::FILE *f = tavro::open_file(path, "rb");
-	if (!f)
-		return 0;
-	uint8_t head[4096] = {};
-	size_t got = std::fread(head, 1, sizeof head, f);
-	std::fclose(f);
-	pe_view v;
-	if (!view_headers(head, got, v))
-		return 0;
-	return v.machine;
-}
-
-int pe_file_bits(const char *path)
-{
-	switch (pe_file_machine(path)) {
-	case 0:
-		return 0;
-	case IMAGE_FILE_MACHINE_I386:
-		return 32;
-	case IMAGE_FILE_MACHINE_AMD64:
-		return 64;
-	default:
-		return -1;
-	}
 }
 
 std::string pe_machine_name(uint16_t machine)

@@ -14,9 +14,8 @@
 
 namespace tavro {
 
-file_outcomes read_file(const std::string &file, bool f32, const text_layout &layout, bool list_only)
+result<std::vector<float>> read_file(const std::string &file, bool f32, const text_layout &layout, bool list_only)
 {
-	file_outcomes r;
 	const bool is_stdin = file == "-";
 	const std::string name = is_stdin ? "<stdin>" : file;
 	std::FILE *in = stdin;
@@ -26,29 +25,26 @@ file_outcomes read_file(const std::string &file, bool f32, const text_layout &la
 #endif
 	} else if (is_folder(file)) {
 		// Windows would say "Permission denied", Linux "Is a directory" at the first read.
-		r.error = name + ": cannot open: it is a folder, not a file";
-		return r;
+		return failure{name + ": cannot open: it is a folder, not a file"};
 	} else if (!(in = open_file(file, "rb"))) {
-		r.error = name + ": cannot open: " + std::strerror(errno);
-		return r;
+		return failure{name + ": cannot open: " + std::strerror(errno)};
 	}
 	std::string bytes;
 	char buf[65536];
 	std::size_t got;
 	while ((got = std::fread(buf, 1, sizeof buf, in)) > 0)
 		bytes.append(buf, got);
+	std::string error;
 	if (std::ferror(in))
-		r.error = name + ": cannot read: " + std::strerror(errno);
+		error = name + ": cannot read: " + std::strerror(errno);
 	if (!is_stdin)
 		std::fclose(in);
-	if (!r.error.empty())
-		return r;
+	if (!error.empty())
+		return failure{error};
 	reading read = f32 ? read_f32(bytes) : read_text(bytes, layout);
 	if (read.error)
-		r.error = describe(*read.error, name, list_only);
-	else
-		r.outcomes = std::move(read.outcomes);
-	return r;
+		return failure{describe(*read.error, name, list_only)};
+	return std::move(read.outcomes);
 }
 
 } // namespace tavro

@@ -25,12 +25,12 @@
 
 #include "conform_convention.h"
 #include "harness/cases.h"
-#include "harness/fpenv.h"
 #include "harness/guarded.h"
 #include "harness/seeded.h"
+#include "hostlib/dll_file.h"
+#include "hostlib/fpenv.h"
 #include "hostlib/hex.h"
 #include "hostlib/options.h"
-#include "hostlib/pe.h"
 #include "hostlib/read_file.h"
 #include "hostlib/utf8_io.h"
 #include "tavro32_contract.h"
@@ -47,7 +47,9 @@ constexpr std::int32_t LONGEST_RANDOM = tavro::TRIAL_LIMIT + 1;
 
 using tavro::hex64;
 
-void usage(FILE *to)
+} // namespace
+
+void against_usage(FILE *to)
 {
 	tavro::print(to,
 	             "usage: tavro-conform --against REFERENCE.dll CANDIDATE.dll [OPTIONS] [FILE...]\n"
@@ -78,6 +80,8 @@ void usage(FILE *to)
 	             (unsigned)DEFAULT_RANDOM);
 }
 
+namespace {
+
 // ---------------------------------------------------------------------------
 // The two DLLs.
 
@@ -85,32 +89,12 @@ struct dll {
 	explicit dll(const char *r) : role(r) {}
 	const char *role; // "reference" or "candidate"
 	std::string path; // full
+	file_identity identity; // of the file read before it was loaded
 	HMODULE module = nullptr;
 	std::uintptr_t image_begin = 0, image_end = 0;
 	exports fn;
 	bool imports_message_box = false; // its MessageBoxA import is recorded
 };
-
-// A file's identity: the volume and the file index, the same under any path
-// that names it (a relative path, another case, a hard link, a link).
-struct file_identity {
-	DWORD volume = 0, high = 0, low = 0;
-	bool operator==(const file_identity &) const = default;
-};
-
-std::optional<file_identity> identity_of(const std::string &path)
-{
-	HANDLE h = CreateFileW(tavro::widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-	                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-	if (h == INVALID_HANDLE_VALUE)
-		return std::nullopt;
-	BY_HANDLE_FILE_INFORMATION info;
-	bool ok = GetFileInformationByHandle(h, &info);
-	CloseHandle(h);
-	if (!ok)
-		return std::nullopt;
-	return file_identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-}
 
 // Loads the DLL by its full path, with its own folder searched first for
 // what it imports, and finds the five exports. Returns an error, or "".
@@ -137,8 +121,8 @@ std::string load(dll &d, caller &calls)
 	static wchar_t wide[32768];
 	const DWORD n = GetModuleFileNameW(d.module, wide, std::size(wide));
 	const std::string loaded = n > 0 && n < std::size(wide) ? tavro::narrow(std::wstring_view(wide, n)) : "";
-	auto named = identity_of(d.path), got = identity_of(loaded);
-	if (!named || !got || !(*named == *got))
+	const std::optional<file_identity> got = identity_of(loaded);
+	if (!got || !(d.identity == *got))
 		return format("asked for %s, the loader gave %s", d.path.c_str(), !loaded.empty() ? loaded.c_str() : "a module it cannot name");
 	d.imports_message_box = calls.record_boxes_of(d.module);
 	return "";
@@ -439,18 +423,6 @@ bool compare_file(comparison &t, const std::string &name, std::vector<float> out
 // ---------------------------------------------------------------------------
 // The command line.
 
-template <typename T>
-bool parse_number(std::string_view text, T &out)
-{
-	int base = 10;
-	if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-		text.remove_prefix(2);
-		base = 16;
-	}
-	auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
-	return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
 // "1,10,100-200" -> 1, 10, 100, ..., 200.
 bool parse_prefixes(std::string_view text, std::vector<std::int32_t> &out)
 {
@@ -459,17 +431,14 @@ bool parse_prefixes(std::string_view text, std::vector<std::int32_t> &out)
 		std::string_view item = text.substr(0, comma);
 		text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
 		std::size_t dash = item.find('-');
-		std::int32_t low, high;
-		if (dash == std::string_view::npos) {
-			if (!parse_number(item, low))
-				return false;
-			high = low;
-		} else if (!parse_number(item.substr(0, dash), low) || !parse_number(item.substr(dash + 1), high) || high < low) {
+		const std::optional<std::int32_t> low = parse_number<std::int32_t>(item.substr(0, dash));
+		const std::optional<std::int32_t> high =
+			dash == std::string_view::npos ? low : parse_number<std::int32_t>(item.substr(dash + 1));
+		if (!low || !high || *high < *low)
 			return false;
-		}
-		if (low < 0 || (std::int64_t)high - low > 1000000)
+		if (*low < 0 || (std::int64_t)*high - *low > 1000000)
 			return false;
-		for (std::int64_t n = low; n <= high; n++)
+		for (std::int64_t n = *low; n <= *high; n++)
 			out.push_back((std::int32_t)n);
 	}
 	return !out.empty();
@@ -501,15 +470,6 @@ exit_status against_main(int argc, char **argv)
 	std::optional<unsigned> timeout;
 	bool f32 = false;
 	tavro::command_line cl(argc, argv);
-	// --help or --version anywhere among the options, whichever comes first.
-	const int help = cl.find("--help"), version = cl.find("--version");
-	if (help && (!version || help < version)) {
-		usage(stdout);
-		return PASSED;
-	} else if (version) {
-		print_version();
-		return PASSED;
-	}
 	while (cl.next()) {
 		if (cl.is("--against")) {
 			char **pair = dlls.empty() ? cl.take(2) : nullptr;
@@ -520,24 +480,24 @@ exit_status against_main(int argc, char **argv)
 			f32 = true;
 		} else if (cl.names("--seed")) {
 			auto v = cl.value("--seed");
-			std::uint64_t n;
-			if (!v || !parse_number(*v, n))
+			if (!v || !(seed = parse_number<std::uint64_t>(*v)))
 				return bad_usage("--seed needs a number");
-			seed = n;
 		} else if (cl.names("--random")) {
 			auto v = cl.value("--random");
-			if (!v || !parse_number(*v, random_inputs))
+			const std::optional<std::uint32_t> n = v ? parse_number<std::uint32_t>(*v) : std::nullopt;
+			if (!n)
 				return bad_usage("--random needs a number of inputs");
+			random_inputs = *n;
 		} else if (cl.names("--prefixes")) {
 			auto v = cl.value("--prefixes");
 			if (!v || !parse_prefixes(*v, prefixes))
 				return bad_usage("--prefixes needs counts and ranges of counts, such as 1,10,100-200");
 		} else if (cl.names("--timeout")) {
 			auto v = cl.value("--timeout");
-			std::uint64_t seconds;
-			if (!v || !parse_number(*v, seconds) || seconds < 1 || seconds > 3600)
+			const std::optional<std::uint64_t> seconds = v ? parse_number<std::uint64_t>(*v) : std::nullopt;
+			if (!seconds || *seconds < 1 || *seconds > 3600)
 				return bad_usage("--timeout needs a number of seconds from 1 to 3600");
-			timeout = static_cast<unsigned>(seconds);
+			timeout = static_cast<unsigned>(*seconds);
 		} else if (cl.option()) {
 			return bad_usage("unknown option " + std::string(cl.arg()));
 		} else {
@@ -551,34 +511,32 @@ exit_status against_main(int argc, char **argv)
 	// the run at once, with nothing compared.
 	std::vector<std::vector<float>> contents;
 	for (const std::string &file : files) {
-		tavro::file_outcomes r = tavro::read_file(file, f32, {}, true);
-		if (!r.error.empty()) {
-			tavro::print(stderr, "tavro-conform: %s\n", r.error.c_str());
+		tavro::result<std::vector<float>> r = tavro::read_file(file, f32, {}, true);
+		if (!r) {
+			tavro::print(stderr, "tavro-conform: %s\n", r.error().c_str());
 			return BAD_USAGE;
 		}
-		if (r.outcomes.size() > (std::size_t)INT32_MAX) {
+		if (r->size() > (std::size_t)INT32_MAX) {
 			tavro::print(stderr, "tavro-conform: %s: %zu outcomes is more than a 32-bit count can hold\n", file.c_str(),
-			             r.outcomes.size());
+			             r->size());
 			return BAD_USAGE;
 		}
-		contents.push_back(std::move(r.outcomes));
+		contents.push_back(std::move(*r));
 	}
 
 	comparison t;
 	dll &reference = t.reference, &candidate = t.candidate;
 	reference.path = full_path(dlls[0]);
 	candidate.path = full_path(dlls[1]);
-	std::optional<file_identity> ids[2];
-	for (int i = 0; i < 2; i++) {
-		const dll &d = i ? candidate : reference;
-		if (exit_status refused = refuse_library(d.path.c_str()))
-			return refused;
-		if (!(ids[i] = identity_of(d.path))) {
-			tavro::print(stderr, "tavro-conform: cannot load %s: Windows error %lu\n", d.path.c_str(), GetLastError());
+	for (dll *d : {&reference, &candidate}) {
+		const result<dll_file> file = read_dll(d->path, d->path, dll_use::checking);
+		if (!file) {
+			tavro::print(stderr, "tavro-conform: %s\n", file.error().c_str());
 			return BAD_LIBRARY;
 		}
+		d->identity = file->identity;
 	}
-	if (*ids[0] == *ids[1]) {
+	if (reference.identity == candidate.identity) {
 		tavro::print(stderr, "tavro-conform: %s and %s are the same file: that would only compare a DLL with itself\n",
 		             reference.path.c_str(), candidate.path.c_str());
 		return BAD_USAGE;

@@ -8,7 +8,11 @@
 
 namespace tavro::conform {
 
-// The whole mode: argv as main received it, with "--against" among it.
+// Its --help.
+void against_usage(FILE *to);
+
+// The whole mode: argv as main received it, with "--against" among it
+// (and neither --help nor --version, which tavro-conform.cc answers).
 // PASSED when the two DLLs agree on every call, FAILED when they differ,
 // BAD_USAGE for bad usage or an unreadable file, BAD_LIBRARY when a DLL
 // cannot be loaded, lacks an export or is for the other architecture,

@@ -5,10 +5,8 @@
 #include <cstdio>
 
 #include "conform_convention.h"
-#include "harness/fpenv.h"
 #include "harness/import_patch.h"
-#include "hostlib/dll_file.h"
-#include "hostlib/pe.h"
+#include "hostlib/fpenv.h"
 #include "hostlib/utf8_io.h"
 #include "tavro32_version.h"
 
@@ -210,34 +208,6 @@ bool caller::boxes_can_be_shown()
 	const bool shown = !watch.finish().empty();
 	ends();
 	return shown;
-}
-
-std::string full_path(const char *path)
-{
-	static wchar_t full[32768];
-	const DWORD n = GetFullPathNameW(tavro::widen(path).c_str(), std::size(full), full, nullptr);
-	return n > 0 && n < std::size(full) ? tavro::narrow(std::wstring_view(full, n)) : std::string(path);
-}
-
-exit_status refuse_library(const char *path)
-{
-	if (const std::string problem = dll_file_problem(path); !problem.empty()) {
-		tavro::print(stderr, "tavro-conform: %s\n", problem.c_str());
-		return BAD_LIBRARY;
-	}
-	int bits;
-	const std::string what = other_kind_of_dll(path, bits);
-	if (what.empty())
-		return PASSED;
-	if (bits < 0)
-		tavro::print(stderr, "tavro-conform: %s is %s; this tavro-conform.exe checks %d-bit DLLs\n", path, what.c_str(),
-		             dll_bits);
-	else
-		tavro::print(stderr,
-		             "tavro-conform: %s is %s and this tavro-conform.exe checks %d-bit ones: "
-		             "use the %d-bit tavro-conform.exe (tavro32-%s-win%d)\n",
-		             path, what.c_str(), dll_bits, bits, TAVRO32_VERSION, bits);
-	return BAD_LIBRARY;
 }
 
 void print_version()

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "harness/box_watch.h"
 #include "harness/probe.h"
 #include "harness/run_case.h"
 #include "hostlib/api.h"
+#include "hostlib/box_watch.h"
 
 namespace tavro::conform {
 
@@ -160,17 +160,6 @@ private:
 	call_record *current_ = nullptr; // the call under way
 	box_watch *batch_watch_ = nullptr;
 };
-
-// The path made whole (as it stands when it cannot be). The file read and
-// the module loaded must be the same: a bare name would let the loader look
-// beside tavro-conform before the folder it is run in.
-std::string full_path(const char *path);
-
-// A DLL this process cannot load, in one line: one that is missing, a
-// folder, unreadable or no Windows image (hostlib/dll_file.h), or one of the
-// other architecture, with the tavro-conform.exe that checks it. Returns
-// PASSED when the file is ours to check.
-exit_status refuse_library(const char *path);
 
 // "tavro-conform VERSION\n" for --version.
 void print_version();

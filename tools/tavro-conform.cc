@@ -21,14 +21,15 @@
 #include "conform_against.h"
 #include "conform_convention.h"
 #include "conform_core.h"
-#include "harness/box_watch.h"
 #include "harness/cases.h"
-#include "harness/fpenv.h"
 #include "harness/guarded.h"
 #include "harness/probe.h"
 #include "harness/run_case.h"
 #include "hostlib/api.h"
+#include "hostlib/box_watch.h"
+#include "hostlib/dll_file.h"
 #include "hostlib/dll_rules.h"
+#include "hostlib/fpenv.h"
 #include "hostlib/hex.h"
 #include "hostlib/options.h"
 #include "hostlib/pe.h"
@@ -76,15 +77,15 @@ void check_contract(group &g, const probe_result &r, const std::string &what)
 	g.check(wrong.empty(), what + ": " + all);
 }
 
-// The export directory as the file records it.
-bool check_file_exports(session &t, const char *path, pe_exports &e)
+// The export directory as the file records it; nullptr when it cannot
+// be read.
+const pe_exports *check_file_exports(session &t, const dll_file &dll)
 {
 	group g(t.run, "export directory in the file");
-	std::vector<uint8_t> image;
-	std::string error;
-	bool readable = load_image_file(path, image, error) && read_exports(image.data(), e, error);
-	g.check(readable, std::string(path) + ": " + error);
-	if (readable) {
+	const result<pe_exports> &read = dll.pe.exports();
+	g.check(bool(read), dll.path + ": " + read.error());
+	if (read) {
+		const pe_exports &e = *read;
 		g.check(e.module_name == dll_rules::module_name,
 		        "module name: expected \"" + std::string(dll_rules::module_name) + "\", got \"" + e.module_name + "\"");
 		g.check(e.ordinal_base == dll_rules::ordinal_base,
@@ -111,7 +112,7 @@ bool check_file_exports(session &t, const char *path, pe_exports &e)
 		g.check(sorted, "the name table is not sorted: " + order);
 	}
 	g.report();
-	return readable;
+	return read ? &*read : nullptr;
 }
 
 // Each export found by name and by ordinal, at the file's address.
@@ -297,23 +298,21 @@ void usage(FILE *to)
 // tavro32 DLL: one line says so, instead of a failure for each export it
 // has. Returns PASSED when it names at least one, or its exports cannot be read
 // (the export checks then report why).
-conform::exit_status refuse_foreign_dll(const char *path)
+conform::exit_status refuse_foreign_dll(const dll_file &dll)
 {
-	std::vector<uint8_t> image;
-	std::string error;
-	pe_exports e;
-	if (!load_image_file(path, image, error))
+	const result<pe_exports> &e = dll.pe.exports();
+	if (!dll.pe.image())
 		return conform::PASSED;
-	if (read_exports(image.data(), e, error)) {
-		for (const pe_export &x : e.named)
+	if (e) {
+		for (const pe_export &x : e->named)
 			for (const char *name : export_names)
 				if (x.name == name)
 					return conform::PASSED;
-	} else if (error != "no export directory") {
+	} else if (e.error() != "no export directory") {
 		return conform::PASSED;
 	}
 	tavro::print(stderr, "tavro-conform: %s is not a tavro32 DLL: it exports none of MAXNUMTRIALS, AVERAGE, MIN, MAX, STDEV\n",
-	             path);
+	             dll.path.c_str());
 	return conform::BAD_LIBRARY;
 }
 
@@ -324,31 +323,35 @@ int main_utf8(int argc, char **argv)
 	// The DLL is checked as a Windows host calls it, in either mode.
 	fp_windows_default();
 
-	// -h is --help, in either mode.
-	for (int i; (i = command_line(argc, argv).find("-h")) != 0;)
-		argv[i] = const_cast<char *>("--help");
-	if (command_line(argc, argv).find("--against"))
+	// --help, -h and --version, of either mode: --against --help is the
+	// help of --against.
+	command_line cl(argc, argv);
+	const bool against = cl.find("--against") != 0;
+	if (const auto request = cl.help_or_version(against ? "--against" : "")) {
+		if (request->beside) {
+			tavro::print(stderr, "tavro-conform: %s (see tavro-conform %s--help)\n",
+			             takes_nothing_else(*request).c_str(), against ? "--against " : "");
+			return conform::BAD_USAGE;
+		} else if (request->option == "--version") {
+			conform::print_version();
+		} else if (against) {
+			conform::against_usage(stdout);
+		} else {
+			usage(stdout);
+		}
+		return conform::PASSED;
+	}
+	if (against)
 		return conform::against_main(argc, argv);
-	// One DLL, or --help or --version alone; "--" is no end of options here.
+	// One DLL.
 	const char *path = nullptr;
 	std::string beside, full;
-	for (command_line cl(argc, argv); cl.next(false);) {
-		const bool alone = cl.arg() == "--help" || cl.arg() == "--version";
-		if (alone && argc > 2) {
-			tavro::print(stderr, "tavro-conform: %s takes nothing else, not \"%s\" (see tavro-conform --help)\n",
-			             cl.c_arg(), argv[cl.index() == 1 ? 2 : 1]);
-			return conform::BAD_USAGE;
-		} else if (cl.arg() == "--help") {
-			usage(stdout);
-			return conform::PASSED;
-		} else if (cl.arg() == "--version") {
-			conform::print_version();
-			return conform::PASSED;
-		} else if (!path && !cl.arg().starts_with('-')) {
+	while (cl.next()) {
+		if (!path && !cl.option()) {
 			path = cl.c_arg();
 		} else {
 			tavro::print(stderr, "tavro-conform: %s %s (see tavro-conform --help)\n",
-			             cl.arg().starts_with('-') ? "unknown option" : "checks one DLL at a time, not also", cl.c_arg());
+			             cl.option() ? "unknown option" : "checks one DLL at a time, not also", cl.c_arg());
 			return conform::BAD_USAGE;
 		}
 	}
@@ -361,11 +364,15 @@ int main_utf8(int argc, char **argv)
 		beside = *dir + TAVRO_LIBRARY_NAME;
 		path = beside.c_str();
 	}
-	full = conform::full_path(path);
+	full = full_path(path);
 	path = full.c_str();
-	if (conform::exit_status refused = conform::refuse_library(path))
-		return refused;
-	if (conform::exit_status refused = refuse_foreign_dll(path))
+	// Read once: every question about the file is asked of this reading.
+	const result<dll_file> dll = read_dll(full, full, dll_use::checking);
+	if (!dll) {
+		tavro::print(stderr, "tavro-conform: %s\n", dll.error().c_str());
+		return conform::BAD_LIBRARY;
+	}
+	if (conform::exit_status refused = refuse_foreign_dll(*dll))
 		return refused;
 	// No Windows dialog for a DLL that is missing or will not load.
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -376,11 +383,10 @@ int main_utf8(int argc, char **argv)
 		return conform::NO_DISPLAY;
 	}
 	tavro::print(stdout, "tavro-conform %s: %s\n", TAVRO32_VERSION, path);
-	pe_exports file;
-	bool have_file = check_file_exports(t, path, file);
+	const pe_exports *file = check_file_exports(t, *dll);
 	HMODULE module = nullptr;
 	conform::exports fn;
-	if (check_lookup(t, path, have_file ? &file : nullptr, module, fn)) {
+	if (check_lookup(t, path, file, module, fn)) {
 		check_calling_convention(t, fn);
 		std::vector<call_record> calls;
 		check_cases(t, fn, calls);

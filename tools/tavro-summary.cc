@@ -25,12 +25,11 @@
 #include <unistd.h>
 #endif
 
-#include "harness/box_watch.h"
-#include "harness/fpenv.h"
+#include "hostlib/box_watch.h"
+#include "hostlib/fpenv.h"
 #include "tavro32_contract.h"
 #ifdef _WIN32
 #include "hostlib/dll_file.h"
-#include "hostlib/pe.h"
 #endif
 #include "hostlib/api.h"
 #include "hostlib/format.h"
@@ -135,12 +134,12 @@ void usage(std::FILE *to, const char *default_library)
 // Appends the file's outcomes; returns 0, or an exit status after saying why.
 int read_file(const char *file, bool f32, const tavro::text_layout &layout, std::vector<float> &outcomes)
 {
-	tavro::file_outcomes r = tavro::read_file(file, f32, layout);
-	if (!r.error.empty()) {
-		tavro::print(stderr, "tavro-summary: %s\n", r.error.c_str());
+	const tavro::result<std::vector<float>> r = tavro::read_file(file, f32, layout);
+	if (!r) {
+		tavro::print(stderr, "tavro-summary: %s\n", r.error().c_str());
 		return BAD_INPUT;
 	}
-	outcomes.insert(outcomes.end(), r.outcomes.begin(), r.outcomes.end());
+	outcomes.insert(outcomes.end(), r->begin(), r->end());
 	return 0;
 }
 
@@ -260,12 +259,9 @@ std::string default_library_path()
 std::string library_file(const char *name)
 {
 #ifdef _WIN32
-	const std::wstring wide = tavro::widen(name);
-	const DWORD attributes = GetFileAttributesW(wide.c_str());
-	wchar_t full[32768];
-	const DWORD n = GetFullPathNameW(wide.c_str(), std::size(full), full, nullptr);
-	if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && n > 0 && n < std::size(full))
-		return tavro::narrow(std::wstring_view(full, n));
+	const DWORD attributes = GetFileAttributesW(tavro::widen(name).c_str());
+	if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+		return tavro::full_path(name);
 #else
 	if (!std::strchr(name, '/') && access(name, F_OK) == 0)
 		return std::string("./") + name;
@@ -281,11 +277,8 @@ bool set_column(const char *value, tavro::text_layout &layout)
 		layout.column_name = value;
 		return true;
 	}
-	std::size_t n = 0;
-	for (char c : v)
-		n = n > 100000000 ? n : n * 10 + static_cast<std::size_t>(c - '0');
-	layout.column = n;
-	return n > 0;
+	layout.column = tavro::parse_number<std::size_t>(v).value_or(0);
+	return layout.column > 0;
 }
 
 bool set_delimiter(std::string_view v, tavro::text_layout &layout)
@@ -310,16 +303,7 @@ std::string library_refusal(const std::string &library)
 	const DWORD n = SearchPathW(nullptr, wide.c_str(), nullptr, std::size(found), found, nullptr);
 	if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES && n > 0 && n < std::size(found))
 		path = tavro::narrow(std::wstring_view(found, n));
-	std::string problem = dll_file_problem(path);
-	if (!problem.empty())
-		return problem;
-	int bits;
-	const std::string what = other_kind_of_dll(path, bits);
-	if (what.empty())
-		return "";
-	const int own_bits = static_cast<int>(sizeof(void *) * 8);
-	return library + " is " + what + "; this tavro-summary.exe is " + std::to_string(own_bits) +
-	       "-bit: use the one in tavro32-" TAVRO32_VERSION "-win" + std::to_string(bits < 0 ? own_bits : bits);
+	return tavro::read_dll(path, library, tavro::dll_use::loading).error();
 }
 #endif
 
@@ -330,20 +314,21 @@ int summarise(int argc, char **argv)
 	tavro::text_layout layout;
 	bool layout_given = false;
 	std::vector<const char *> files;
-	for (tavro::command_line cl(argc, argv); cl.next();) {
-		const bool help = cl.is("--help") || cl.is("-h");
-		if ((help || cl.is("--version")) && argc > 2) {
-			tavro::print(stderr, "tavro-summary: %s takes nothing else, not \"%s\" (see tavro-summary --help)\n",
-			             cl.c_arg(), argv[cl.index() == 1 ? 2 : 1]);
+	tavro::command_line cl(argc, argv);
+	if (const auto request = cl.help_or_version()) {
+		if (request->beside) {
+			tavro::print(stderr, "tavro-summary: %s (see tavro-summary --help)\n", tavro::takes_nothing_else(*request).c_str());
 			return BAD_INPUT;
-		} else if (help) {
-			const std::string fallback = default_library_path();
-			usage(stdout, fallback.empty() ? "(its own folder cannot be found)" : fallback.c_str());
-			return 0;
-		} else if (cl.is("--version")) {
+		} else if (request->option == "--version") {
 			tavro::print(stdout, "tavro-summary %s\nbuilt from commit %s\n", TAVRO32_VERSION, TAVRO32_COMMIT);
 			return 0;
-		} else if (cl.is("--dismiss-box")) {
+		}
+		const std::string fallback = default_library_path();
+		usage(stdout, fallback.empty() ? "(its own folder cannot be found)" : fallback.c_str());
+		return 0;
+	}
+	while (cl.next()) {
+		if (cl.is("--dismiss-box")) {
 			dismiss_box = true;
 		} else if (cl.is("--json")) {
 			json = true;
@@ -425,11 +410,12 @@ int summarise(int argc, char **argv)
 		return BAD_LIBRARY;
 	}
 #endif
-	library_api api;
-	if (std::string error = open_library(library, api); !error.empty()) {
-		tavro::print(stderr, "tavro-summary: %s\n", error.c_str());
+	tavro::result<library_api> opened = open_library(library);
+	if (!opened) {
+		tavro::print(stderr, "tavro-summary: %s\n", opened.error().c_str());
 		return BAD_LIBRARY;
 	}
+	library_api &api = *opened;
 
 	const std::int32_t limit = api.maxnumtrials();
 	if (count > limit)

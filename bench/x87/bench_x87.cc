@@ -25,8 +25,8 @@
 #include <cstring>
 #include <vector>
 
-#include "harness/fpenv.h"
 #include "harness/seeded.h"
+#include "hostlib/fpenv.h"
 #include "tavro32.h"
 
 using namespace tavro;

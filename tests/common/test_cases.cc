@@ -12,10 +12,10 @@
 #include <windows.h>
 #endif
 
-#include "harness/box_watch.h"
 #include "harness/cases.h"
 #include "harness/guarded.h"
 #include "harness/run_case.h"
+#include "hostlib/box_watch.h"
 #include "model.h"
 #include "test_api.h"
 

@@ -28,9 +28,9 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/fpenv.h"
 #include "harness/guarded.h"
 #include "harness/seeded.h"
+#include "hostlib/fpenv.h"
 #include "test_api.h"
 
 #include "../../src/stats/extremes.h"

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/box_watch.h"
 #include "harness/cases.h"
-#include "harness/fpenv.h"
 #include "harness/run_case.h"
 #include "harness/seeded.h"
+#include "hostlib/box_watch.h"
+#include "hostlib/fpenv.h"
 #include "model.h"
 #include "test_api.h"
 #include "widen_cases.h"

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/box_watch.h"
 #include "harness/cases.h"
-#include "harness/fpenv.h"
 #include "harness/guarded.h"
 #include "harness/run_case.h"
+#include "hostlib/box_watch.h"
+#include "hostlib/fpenv.h"
 #include "model.h"
 #include "test_api.h"
 

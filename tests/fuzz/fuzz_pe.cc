@@ -4,15 +4,13 @@
  * any bytes, as a file, must never crash it or make it read outside what it
  * was given (AddressSanitizer watches), and every refusal must be one line
  * that says something. The file is laid out as the loader would
- * (load_image_file), then its exports and its facts read, as tavro-conform
+ * (pe_file::image), then its exports and its facts read, as tavro-conform
  * and check-dll read them.
  */
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 #include "hostlib/pe.h"
@@ -37,27 +35,19 @@ void check_refusal(const char *what, const std::string &error)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-	// The reader reads files by name: the input is one, in memory.
-	static const int fd = memfd_create("pe-input", 0);
-	static const std::string path = "/proc/self/fd/" + std::to_string(fd);
-	if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
-		std::abort();
-
-	const int bits = pe_file_bits(path.c_str());
+	// The input as a file read whole.
+	const pe_file pe(std::vector<std::uint8_t>(data, data + size));
+	const int bits = pe.bits();
 	if (bits != 0 && bits != 32 && bits != 64 && bits != -1)
 		std::abort();
-	std::vector<std::uint8_t> image;
-	std::string error;
-	if (!load_image_file(path.c_str(), image, error)) {
-		check_refusal("load_image_file", error);
+	if (!pe.image()) {
+		check_refusal("laying the image out", pe.image().error());
 		return 0;
 	}
-	pe_exports exports;
-	error.clear();
-	if (!read_exports(image.data(), exports, error))
-		check_refusal("read_exports", error);
-	pe_facts_reading facts = read_facts(image);
-	if (!facts.error.empty())
-		check_refusal("read_facts", facts.error);
+	if (!pe.exports())
+		check_refusal("read_exports", pe.exports().error());
+	const result<pe_facts> facts = read_facts(*pe.image());
+	if (!facts)
+		check_refusal("read_facts", facts.error());
 	return 0;
 }

@@ -34,7 +34,7 @@
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 
-#include "harness/fpenv.h"
+#include "hostlib/fpenv.h"
 #include "model.h"
 #include "tavro32.h"
 

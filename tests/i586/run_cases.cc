@@ -10,7 +10,7 @@
 #include <string>
 
 #include "harness/cases.h"
-#include "harness/fpenv.h"
+#include "hostlib/fpenv.h"
 #include "mathreport.h"
 #include "tavro32.h"
 

@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/box_watch.h"
 #include "harness/run_case.h"
+#include "hostlib/box_watch.h"
 #include "model.h"
 #include "patience.h"
 #include "test_api.h"

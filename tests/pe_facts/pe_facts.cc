@@ -23,25 +23,21 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	const char *path = argv[2];
-	std::vector<uint8_t> image;
-	std::string error;
-	if (!load_image_file(path, image, error)) {
-		std::fprintf(stderr, "pe_facts: %s: %s\n", path, error.c_str());
+	const result<pe_file> file = pe_file::read(path);
+	result<pe_facts> r = failure{file ? file->image().error() : file.error()};
+	if (file && file->image())
+		r = read_facts(*file->image());
+	if (!r) {
+		std::fprintf(stderr, "pe_facts: %s: %s\n", path, r.error().c_str());
 		return 2;
 	}
-	const pe_facts_reading r = read_facts(image);
-	if (!r.error.empty()) {
-		std::fprintf(stderr, "pe_facts: %s: %s\n", path, r.error.c_str());
-		return 2;
-	}
-	const pe_headers &h = r.facts.headers;
+	const pe_headers &h = r->headers;
 	if (kind) {
 		std::printf("%s:0x%04X\n", h.magic == 0x10B ? "PE32" : h.magic == 0x20B ? "PE32+" : "other", h.machine);
 		return 0;
 	}
-	pe_exports e;
-	const bool have_exports = read_exports(image.data(), e, error);
-	const dll_rules::file_check c = dll_rules::check_file(r.facts, have_exports ? &e : nullptr);
+	const result<pe_exports> &e = file->exports();
+	const dll_rules::file_check c = dll_rules::check_file(*r, e ? &*e : nullptr);
 	for (const std::string &p : c.problems)
 		std::fprintf(stderr, "%s: %s\n", path, p.c_str());
 	std::printf("exports: %s\nimports: %s\n", c.exports.c_str(), c.imports.c_str());

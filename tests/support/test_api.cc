@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/fpenv.h"
+#include "hostlib/fpenv.h"
 
 using namespace tavro;
 
@@ -33,10 +33,12 @@ const library_api &test_api()
 				path = *beside;
 #endif
 		}
-		if (std::string error = open_library(path, api); !error.empty()) {
-			std::fprintf(stderr, "%s\n", error.c_str());
+		const result<library_api> opened = open_library(path);
+		if (!opened) {
+			std::fprintf(stderr, "%s\n", opened.error().c_str());
 			std::abort();
 		}
+		api = *opened;
 		loaded = true;
 	}
 	return api;

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
-#include "harness/fpenv.h"
 #include "harness/run_case.h"
 #include "harness/seeded.h"
+#include "hostlib/fpenv.h"
 #include "test_api.h"
 
 using namespace tavro;

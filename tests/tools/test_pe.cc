@@ -24,18 +24,23 @@ struct pe_reading {
 	bool laid_out = false, exports_read = false;
 	std::string error;
 	pe_exports exports;
-	pe_facts_reading facts;
+	result<pe_facts> facts = failure{"not laid out"};
 };
 
 pe_reading read(const std::string &path)
 {
 	pe_reading r;
-	std::vector<uint8_t> image;
-	r.laid_out = load_image_file(path.c_str(), image, r.error);
+	const result<pe_file> file = pe_file::read(path);
+	const result<std::vector<uint8_t>> &image = file ? file->image() : failure{file.error()};
+	r.laid_out = bool(image);
+	r.error = image.error();
 	if (!r.laid_out)
 		return r;
-	r.exports_read = read_exports(image.data(), r.exports, r.error);
-	r.facts = read_facts(image);
+	r.exports_read = bool(file->exports());
+	r.error = file->exports().error();
+	if (r.exports_read)
+		r.exports = *file->exports();
+	r.facts = read_facts(*image);
 	return r;
 }
 
@@ -47,8 +52,8 @@ TEST(PeReader, ReadsTheBuiltDlls)
 		ASSERT_TRUE(r.laid_out && r.exports_read) << r.error;
 		EXPECT_EQ(r.exports.module_name, "tavro32.dll");
 		EXPECT_EQ(r.exports.named.size(), 5u);
-		EXPECT_EQ(r.facts.error, "");
-		for (const pe_facts::directory &d : r.facts.facts.directories)
+		EXPECT_EQ(r.facts.error(), "");
+		for (const pe_facts::directory &d : r.facts->directories)
 			EXPECT_EQ(d.rva, 0u) << d.name; // no thread-local storage, bound or delayed imports
 	}
 }
@@ -80,6 +85,34 @@ TEST(PeReader, RefusesWhatLiesOutside)
 		}
 }
 
+// What the headers within the first page say the file is for: the one
+// reading tavro-conform asks before it asks the loader.
+TEST(PeFile, TellsTheMachine)
+{
+	struct kind {
+		const char *seed;
+		uint16_t machine;
+		int bits;
+	};
+	const kind kinds[] = {
+		{"win32", 0x014C, 32},          {"win64", 0x8664, 64},
+		{"winarm64", 0xAA64, -1},       {"win32-cut-1024", 0x014C, 32},
+		{"win64-cut-headers", 0, 0},    {"win32-lfanew-past-end", 0, 0},
+	};
+	for (const kind &k : kinds) {
+		SCOPED_TRACE(k.seed);
+		const result<pe_file> file = pe_file::read(seeds + "/" + k.seed);
+		ASSERT_TRUE(file) << file.error();
+		EXPECT_EQ(file->machine(), k.machine);
+		EXPECT_EQ(file->bits(), k.bits);
+	}
+	const result<pe_file> none = pe_file::read(seeds + "/no-such-file");
+	EXPECT_EQ(none.error(), "cannot open " + seeds + "/no-such-file");
+	EXPECT_EQ(pe_file().bits(), 0);
+	EXPECT_EQ(pe_file().image().error(), "not a PE file");
+	EXPECT_EQ(pe_file().exports().error(), "not a PE file");
+}
+
 // An e_lfanew that is negative points before the file: no PE file, and
 // nothing read there (the sanitizer build would tell).
 TEST(PeReader, RefusesANegativeHeaderOffset)
@@ -97,27 +130,44 @@ TEST(PeReader, RefusesANegativeHeaderOffset)
 	std::remove(path.c_str());
 }
 
-// A thread-local storage directory is told, as check-dll refuses it.
+// A thread-local storage directory is told, as check-dll refuses it, in
+// either kind of file, and so is one that gives its address with a size
+// of 0: the loader runs the callbacks of a directory whose address is set,
+// whatever its size says.
 TEST(PeReader, TellsThreadLocalStorage)
 {
-	std::ifstream in(seeds + "/win32", std::ios::binary);
-	std::vector<char> dll((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	ASSERT_GT(dll.size(), 0x200u);
-	uint32_t pe = 0;
-	std::memcpy(&pe, dll.data() + 0x3C, 4);
-	const std::size_t tls = pe + 24 + 96 + 9 * 8; // PE32: the directories after 96 bytes of the optional header
-	const uint32_t rva = 0x1000, size = 24;
-	std::memcpy(dll.data() + tls, &rva, 4);
-	std::memcpy(dll.data() + tls + 4, &size, 4);
-	const std::string path = ::testing::TempDir() + "tls.dll";
-	std::ofstream(path, std::ios::binary).write(dll.data(), static_cast<std::streamsize>(dll.size()));
-	pe_reading r = read(path);
-	ASSERT_TRUE(r.laid_out) << r.error;
-	bool told = false;
-	for (const pe_facts::directory &d : r.facts.facts.directories)
-		told |= std::string(d.name) == "thread-local storage" && d.rva == rva && d.size == size;
-	EXPECT_TRUE(told);
-	std::remove(path.c_str());
+	struct directory {
+		const char *kind;
+		uint32_t rva, size;
+	};
+	const directory directories[] = {
+		{"win32", 0x1000, 24}, {"win32", 0x1000, 0}, {"win64", 0x1000, 40},
+		{"win64", 0x1000, 0},  {"winarm64", 0x1000, 0},
+	};
+	for (const directory &t : directories) {
+		SCOPED_TRACE(std::string(t.kind) + ", size " + std::to_string(t.size));
+		std::ifstream in(seeds + "/" + t.kind, std::ios::binary);
+		std::vector<char> dll((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		ASSERT_GT(dll.size(), 0x200u);
+		uint32_t pe = 0;
+		std::memcpy(&pe, dll.data() + 0x3C, 4);
+		// The directories follow 96 bytes of a PE32 optional header, 112 of a PE32+ one.
+		const bool pe32 = std::string(t.kind) == "win32";
+		const std::size_t tls = pe + 24 + (pe32 ? 96 : 112) + 9 * 8;
+		std::memcpy(dll.data() + tls, &t.rva, 4);
+		std::memcpy(dll.data() + tls + 4, &t.size, 4);
+		const std::string path = ::testing::TempDir() + "tls.dll";
+		std::ofstream(path, std::ios::binary).write(dll.data(), static_cast<std::streamsize>(dll.size()));
+		pe_reading r = read(path);
+		std::remove(path.c_str());
+		ASSERT_TRUE(r.laid_out && r.exports_read) << r.error;
+		bool told = false;
+		for (const pe_facts::directory &d : r.facts->directories)
+			told |= std::string(d.name) == "thread-local storage" && d.rva == t.rva && d.size == t.size;
+		EXPECT_TRUE(told);
+		const dll_rules::file_check c = dll_rules::check_file(*r.facts, &r.exports);
+		EXPECT_EQ(c.problems, std::vector<std::string>{"has a thread-local storage directory"});
+	}
 }
 
 uint32_t u32(const std::vector<uint8_t> &image, std::size_t at)
@@ -137,10 +187,11 @@ struct laid_out_dll {
 laid_out_dll lay_out(const char *kind)
 {
 	laid_out_dll d;
-	std::string error;
-	EXPECT_TRUE(load_image_file((seeds + "/" + kind).c_str(), d.image, error)) << error;
-	if (d.image.empty())
+	const result<pe_file> file = pe_file::read(seeds + "/" + kind);
+	EXPECT_TRUE(file && file->image()) << file.error() << (file ? file->image().error() : "");
+	if (!file || !file->image())
 		return d;
+	d.image = *file->image();
 	d.opt = u32(d.image, 0x3C) + 24;
 	const bool pe32 = d.image[d.opt] == 0x0B && d.image[d.opt + 1] == 0x01;
 	const uint32_t dirs = d.opt + (pe32 ? 96 : 112);
@@ -152,7 +203,9 @@ laid_out_dll lay_out(const char *kind)
 // A name that runs to the image's end without its NUL is refused, never
 // taken for a name that ends there: each DLL laid out, then its image made
 // to end just before the NUL of its module name, of its last export name
-// and of the import's DLL name that lies last.
+// and of the import's DLL name that lies last. Beyond the image's end the
+// export directory's buffer holds no NUL until its very last byte, so a
+// reader that looked past the end for one would find a longer name.
 TEST(PeReader, RefusesANameWithoutItsNul)
 {
 	for (const char *kind : {"win32", "win64"}) {
@@ -168,8 +221,10 @@ TEST(PeReader, RefusesANameWithoutItsNul)
 		auto exports_ending_at = [&](uint32_t end, std::string &why) {
 			std::vector<uint8_t> cut = image;
 			std::memcpy(cut.data() + opt + 56, &end, 4);
-			pe_exports out;
-			return read_exports(cut.data(), out, why);
+			std::fill(cut.begin() + end, cut.end() - 1, 'x');
+			const result<pe_exports> read = read_exports(cut.data());
+			why = read.error();
+			return bool(read);
 		};
 
 		std::string why;
@@ -198,9 +253,9 @@ TEST(PeReader, RefusesANameWithoutItsNul)
 		for (uint32_t d = imports; u32(image, d + 12); d += 20)
 			last_dll = std::max(last_dll, u32(image, d + 12));
 		std::vector<uint8_t> cut(image.begin(), image.begin() + nul_of(last_dll));
-		EXPECT_EQ(read_facts(cut).error, "an import's DLL name lies outside the image");
+		EXPECT_EQ(read_facts(cut).error(), "an import's DLL name lies outside the image");
 		cut.push_back(0);
-		EXPECT_EQ(read_facts(cut).error, "");
+		EXPECT_EQ(read_facts(cut).error(), "");
 	}
 }
 
@@ -214,7 +269,7 @@ TEST(PeReader, RefusesThunksOutside)
 		ASSERT_NE(dll.imports, 0u);
 		const uint32_t outside = 0x7FFFFFF0;
 		std::memcpy(dll.image.data() + dll.imports, &outside, 4); // OriginalFirstThunk
-		EXPECT_EQ(read_facts(dll.image).error, "an import thunk lies outside the image");
+		EXPECT_EQ(read_facts(dll.image).error(), "an import thunk lies outside the image");
 	}
 }
 
@@ -231,8 +286,8 @@ struct dll_reading {
 dll_reading built(const char *kind)
 {
 	pe_reading r = read(seeds + "/" + kind);
-	EXPECT_TRUE(r.laid_out && r.exports_read && r.facts.error.empty()) << kind << ": " << r.error << r.facts.error;
-	return {r.facts.facts, r.exports};
+	EXPECT_TRUE(r.laid_out && r.exports_read && r.facts) << kind << ": " << r.error << r.facts.error();
+	return {r.facts ? *r.facts : pe_facts{}, r.exports};
 }
 
 std::string problems(const dll_rules::file_check &c)

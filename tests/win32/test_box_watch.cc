@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/box_watch.h"
+#include "hostlib/box_watch.h"
 
 using namespace tavro;
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/box_watch.h"
 #include "harness/import_patch.h"
 #include "harness/run_case.h"
+#include "hostlib/box_watch.h"
 #include "hostlib/pe.h"
 #include "model.h"
 #include "test_api.h"

@@ -31,9 +31,9 @@ TEST(Module, LoadsByNameFromBesideTheHost)
 
 TEST(Module, ExportDirectoryHoldsExactlyTheFiveExports)
 {
-	pe_exports e;
-	std::string error;
-	ASSERT_TRUE(read_exports(test_dll(), e, error)) << error;
+	const result<pe_exports> read = read_exports(test_dll());
+	ASSERT_TRUE(read) << read.error();
+	const pe_exports &e = *read;
 	EXPECT_EQ(e.module_name, "tavro32.dll");
 	EXPECT_EQ(e.ordinal_base, 1u);
 	EXPECT_EQ(e.function_count, 5u);

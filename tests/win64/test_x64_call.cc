@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/box_watch.h"
-#include "harness/fpenv.h"
 #include "harness/guarded.h"
 #include "harness/probe.h"
 #include "harness/run_case.h"
+#include "hostlib/box_watch.h"
+#include "hostlib/fpenv.h"
 #include "hostlib/pe.h"
 #include "test_api.h"
 

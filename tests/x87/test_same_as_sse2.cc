@@ -20,10 +20,10 @@
 
 #include "fuzz_seeds.h"
 #include "harness/cases.h"
-#include "harness/fpenv.h"
 #include "harness/import_patch.h"
 #include "harness/run_case.h"
 #include "harness/seeded.h"
+#include "hostlib/fpenv.h"
 #include "hostlib/pe.h"
 #include "model.h"
 #include "test_api.h"
@@ -67,10 +67,12 @@ const library_api &reference()
 		std::optional<std::string> dir = exe_dir();
 		if (!dir)
 			std::abort();
-		if (std::string error = open_library(*dir + "reference-sse2\\tavro32_sse2.dll", api); !error.empty()) {
-			std::fprintf(stderr, "%s\n", error.c_str());
+		const result<library_api> opened = open_library(*dir + "reference-sse2\\tavro32_sse2.dll");
+		if (!opened) {
+			std::fprintf(stderr, "%s\n", opened.error().c_str());
 			std::abort();
 		}
+		api = *opened;
 		record_boxes_of(api);
 		loaded = true;
 	}

@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tavro {
+#include "hostlib/stat_kind.h"
 
-enum stat_kind { TAVRO_AVERAGE, TAVRO_MIN, TAVRO_MAX, TAVRO_STDEV };
+namespace tavro {
 
 /* The outcome array of a case: every element is `fill` except the last
    `ntail`, which are tail[0 .. ntail-1]. */

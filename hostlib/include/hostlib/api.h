@@ -10,15 +10,17 @@
 #include <optional>
 #include <string>
 
+#include "hostlib/result.h"
+#include "hostlib/stat_kind.h"
 #include "tavro32.h"
 
-/* Indexed by enum stat_kind order: AVERAGE, MIN, MAX, STDEV. */
+/* Indexed by enum stat_kind (stat_kind.h): AVERAGE, MIN, MAX, STDEV. */
 #define TAVRO_NSTATS 4
 
 namespace tavro {
 
 struct library_api {
-	void *module;
+	void *module = nullptr;
 	tavro32_count_fn maxnumtrials;
 	tavro32_stat_fn stat[TAVRO_NSTATS];
 };
@@ -49,9 +51,9 @@ std::optional<std::string> exe_dir();
    Nothing when the executable's folder cannot be found. */
 std::optional<std::string> default_library();
 
-/* Loads the library at path into api and resolves all five exports.
-   Returns what failed, or an empty string. */
-std::string open_library(const std::string &path, library_api &api);
+/* Loads the library at path and resolves all five exports; or says what
+   failed. */
+result<library_api> open_library(const std::string &path);
 void close_library(library_api &api);
 
 } // namespace tavro

@@ -2,14 +2,20 @@
  * Reading a tool's command line, as every tool of ours reads it: options
  * first, each alone, OPTION VALUE or OPTION=VALUE; "--" ends them, and
  * what follows is an operand whatever it looks like; "-" alone is an
- * operand (standard input). Each tool keeps its own options and its own
- * words for what is wrong with them.
+ * operand (standard input). --help, -h and --version are read wherever
+ * they stand before "--", and stand alone: beside anything else they are
+ * refused, in the same words by every tool (takes_nothing_else). Each
+ * tool keeps its own options and its own words for what is wrong with
+ * them.
  */
 #ifndef TAVRO_OPTIONS_H
 #define TAVRO_OPTIONS_H
 
+#include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace tavro {
 
@@ -24,10 +30,19 @@ public:
 	   or 0 when it does not. */
 	int find(std::string_view option) const;
 
+	/* --help, -h or --version, the first of them before any "--", as it
+	   is written; and the first other argument (nullptr when there is
+	   none), but for `mode`: an option that says which help or version is
+	   asked for (tavro-conform --against --help). */
+	struct request {
+		std::string_view option;
+		const char *beside;
+	};
+	std::optional<request> help_or_version(std::string_view mode = {}) const;
+
 	/* Moves to the next argument; false when there is none. A "--" while
-	   options are read ends them and is passed over, unless dashes is
-	   false (a tool that reads "--" as any other argument). */
-	bool next(bool dashes = true);
+	   options are read ends them and is passed over. */
+	bool next();
 
 	/* The argument moved to, and where it stands in argv. */
 	std::string_view arg() const { return argv_[i_]; }
@@ -60,6 +75,26 @@ private:
 	int i_ = 0;
 	bool options_ = true;
 };
+
+/* --help or --version that does not stand alone, in the words every tool
+   refuses it with: "--help takes nothing else, not "FILE"". */
+std::string takes_nothing_else(const command_line::request &r);
+
+/* A whole number of type T, in decimal or, after 0x, in hex: "30", "0x1E".
+   Nothing when the text is anything else or out of T's range. */
+template <typename T> std::optional<T> parse_number(std::string_view text)
+{
+	int base = 10;
+	if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+		text.remove_prefix(2);
+		base = 16;
+	}
+	T value;
+	auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+	if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+		return std::nullopt;
+	return value;
+}
 
 } // namespace tavro
 

@@ -10,8 +10,11 @@
 #define TAVRO_PE_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "hostlib/result.h"
 
 namespace tavro {
 
@@ -29,20 +32,16 @@ struct pe_exports {
 	std::vector<uint32_t> functions; /* by ordinal - base */
 };
 
-/* Returns false with a reason when the image has no readable export
-   directory. Every address in it is checked against the image's size. */
-bool read_exports(const void *image, pe_exports &out, std::string &error);
-
-/* Reads a PE32 or PE32+ file from disk and lays its headers and sections out at
-   their RVAs, as the loader would (without relocating or binding it), so
-   that read_exports sees the file's own tables. */
-bool load_image_file(const char *path, std::vector<uint8_t> &image, std::string &error);
+/* The export directory of a loaded module, or of an image pe_file laid
+   out; why there is none when it cannot be read. Every address in it is
+   checked against the image's size. */
+result<pe_exports> read_exports(const void *image);
 
 /* The address of the module's entry routine. */
 void *entry_point(const void *image);
 
-/* What a file's headers say about it, from an image load_image_file laid
-   out (of either architecture). */
+/* What a file's headers say about it, from an image pe_file laid out (of
+   either architecture). */
 struct pe_headers {
 	uint16_t machine = 0;             /* IMAGE_FILE_MACHINE_* */
 	uint16_t magic = 0;               /* 0x10B PE32, 0x20B PE32+ */
@@ -67,12 +66,41 @@ struct pe_facts {
 	std::vector<std::string> imports; /* "dll!function", the DLL's name in lower case; "dll!<ordinal N>" */
 };
 
-/* The facts, or the reason there are none in error. */
-struct pe_facts_reading {
-	pe_facts facts;
-	std::string error;
+/* The facts, or why there are none. */
+result<pe_facts> read_facts(const std::vector<uint8_t> &image);
+
+/* A file read once, whole, and all that is asked of it as a PE image (PE32
+   or PE32+, of any machine): the machine it is for, its image laid out,
+   its export directory. */
+class pe_file {
+public:
+	pe_file() = default;
+	/* The file's bytes, as read. */
+	explicit pe_file(std::vector<uint8_t> bytes);
+	/* Reads the file of that (UTF-8) name: "cannot open PATH" or "cannot
+	   read PATH" when it cannot. */
+	static result<pe_file> read(const std::string &path);
+
+	/* The IMAGE_FILE_MACHINE_* its headers name, read within the file's
+	   first 4096 bytes; 0 when those are no PE image's. */
+	uint16_t machine() const { return machine_; }
+	/* 32 for an i386 image, 64 for an x64 one, -1 for another machine, 0
+	   for no PE image. */
+	int bits() const;
+
+	/* Its headers and sections laid out at their RVAs, as the loader would
+	   (without relocating or binding it), so that read_exports and
+	   read_facts see the file's own tables; laid out when first asked. */
+	const result<std::vector<uint8_t>> &image() const;
+	/* The image's export directory, read when first asked. */
+	const result<pe_exports> &exports() const;
+
+private:
+	std::vector<uint8_t> bytes_;
+	uint16_t machine_ = 0;
+	mutable std::optional<result<std::vector<uint8_t>>> image_;
+	mutable std::optional<result<pe_exports>> exports_;
 };
-pe_facts_reading read_facts(const std::vector<uint8_t> &image);
 
 /* Names of the DLLs the module imports from. */
 std::vector<std::string> imported_dlls(const void *image);
@@ -82,13 +110,7 @@ std::vector<std::string> imported_dlls(const void *image);
    not import it by name. */
 void **import_slot(void *image, const char *dll, const char *function);
 
-/* 32 for an i386 image, 64 for an x64 one, -1 for another machine, 0 when
-   the file cannot be read or is no PE image. */
-int pe_file_bits(const char *path);
-
-/* The file's IMAGE_FILE_MACHINE_*, 0 when it cannot be read or is no PE
-   image; and a machine's name as a user knows it ("ARM64", "i386"). */
-uint16_t pe_file_machine(const char *path);
+/* A machine's name as a user knows it ("ARM64", "i386"). */
 std::string pe_machine_name(uint16_t machine);
 
 } // namespace tavro

@@ -10,17 +10,15 @@
 #include <vector>
 
 #include "hostlib/reader.h"
+#include "hostlib/result.h"
 
 namespace tavro {
 
-struct file_outcomes {
-	std::vector<float> outcomes;
-	std::string error; // what went wrong, after "TOOL: "; empty when the file was read
-};
-
-// A folder is refused as one. With list_only (tavro-conform --against) a
-// table is refused without naming the table options.
-file_outcomes read_file(const std::string &file, bool f32, const text_layout &layout = {}, bool list_only = false);
+// The file's outcomes, or what went wrong. A folder is refused as one.
+// With list_only (tavro-conform --against) a table is refused without
+// naming the table options.
+result<std::vector<float>> read_file(const std::string &file, bool f32, const text_layout &layout = {},
+                                     bool list_only = false);
 
 } // namespace tavro
 

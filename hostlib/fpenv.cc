@@ -1,4 +1,4 @@
-#include "harness/fpenv.h"
+#include "hostlib/fpenv.h"
 
 #include <array>
 #include <cfenv>

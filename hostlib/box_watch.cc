@@ -1,4 +1,4 @@
-#include "harness/box_watch.h"
+#include "hostlib/box_watch.h"
 
 #include <cstdio>
 #include <cstring>
