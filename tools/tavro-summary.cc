@@ -284,6 +284,10 @@ bool set_column(const char *value, tavro::text_layout &layout)
 	std::size_t n = 0;
 	for (char c : v)
 		n = n > 100000000 ? n : n * 10 + static_cast<std::size_t>(c - '0');
+	if (!v.empty() && n == 0) {
+		layout.column_name = value; // no column 0: pandas names its Series' column so
+		return true;
+	}
 	layout.column = n;
 	return n > 0;
 }
@@ -351,6 +355,8 @@ int summarise(int argc, char **argv)
 			f32 = true;
 		} else if (cl.is("--header")) {
 			layout.header = layout_given = true;
+		} else if (cl.is("--list")) {
+			layout.list = layout_given = true;
 		} else if (cl.is("--decimal-comma")) {
 			layout.decimal_comma = layout_given = true;
 		} else if (cl.names("--column")) {
@@ -384,8 +390,8 @@ int summarise(int argc, char **argv)
 	if (files.empty())
 		files.push_back("-");
 	if (f32 && layout_given) {
-		tavro::print(stderr, "tavro-summary: --header, --column, --delimiter and --decimal-comma read text, "
-		                     "not --f32's binary32\n");
+		tavro::print(stderr, "tavro-summary: --header, --column, --delimiter, --decimal-comma and --list read "
+		                     "text, not --f32's binary32\n");
 		return BAD_INPUT;
 	}
 	if (const std::string problem = tavro::layout_problem(layout); !problem.empty()) {

@@ -93,8 +93,9 @@ struct text_layout {
 	bool header = false;        // the first line names the columns
 	std::size_t column = 0;     // the column to read, from 1; 0 when none is chosen
 	std::string column_name{};  // or the one the header names so (needs header)
-	char delimiter = 0;         // ',', ';' or '\t'; 0: ',' (';' with the decimal comma)
+	char delimiter = 0;         // ',', ';' or '\t' (' ': runs of blanks); 0: ',' (';' with the decimal comma)
 	bool decimal_comma = false; // "0,5" is one half
+	bool list = false;          // every number on every line, left to right, is an outcome
 
 	bool is_table() const { return header || column != 0 || !column_name.empty(); }
 	char separator() const { return delimiter ? delimiter : decimal_comma ? ';' : ','; }
@@ -122,6 +123,13 @@ enum class read_fault {
 	tab_gap,         // table cut at blanks: a tab before the first cell or two in a row (text: the line)
 	unnamed_columns, // table cut at blanks: more cells (`size`) than the header names (`field`; text: the line)
 	partial_value,   // binary32: a size that is not a multiple of 4
+	missing_value,   // a missing-value word (NA, N/A, NULL) where a number should be (text holds it)
+	truth_value,     // TRUE or FALSE where a number should be (text holds it)
+	not_a_name,      // header: the name is a missing-value or truth word (text holds it)
+	grouped,         // a number written with a thousands separator (text: the number as it stands)
+	cut_number,      // a number cut in two by the separator the line is read at (text: the line)
+	one_reading,     // the file reads one way only with options not given (text: the line; options)
+	readings,        // the file reads more than one way (text: the line; options: the readings)
 };
 
 struct read_error {
@@ -134,6 +142,8 @@ struct read_error {
 	bool table = false;     // read as a table
 	std::string name{};     // unknown_name, repeated_name: the column's name asked for
 	std::string row{};      // unknown_name: the header line as it stands
+	std::string options{};  // one_reading: the options; readings: each reading and its options
+	std::string note{};     // what the file's encoding or line ends say of the line (a CR-only file)
 };
 
 struct reading {
