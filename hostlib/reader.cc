@@ -202,6 +202,15 @@ bool is_error_cell(std::string_view s)
 	return false;
 }
 
+// Where a comment could start: an error cell, maybe with commas or
+// semicolons after it ("#N/A," of a list read at semicolons), is none.
+bool starts_error_cell(std::string_view s)
+{
+	while (!s.empty() && (s.back() == ',' || s.back() == ';'))
+		s.remove_suffix(1);
+	return is_error_cell(s);
+}
+
 // A field's number; with the decimal comma its comma is the decimal mark,
 // and a '.' (a thousands separator there) is no number.
 std::optional<float> parse_field(std::string_view s, bool decimal_comma)
@@ -209,6 +218,11 @@ std::optional<float> parse_field(std::string_view s, bool decimal_comma)
 	if (!decimal_comma)
 		return parse_number(s);
 	if (s.find('.') != std::string_view::npos)
+		return std::nullopt;
+	// No program writes ",5" or "5," for a half: a comma there belongs to
+	// the comma-separated reading.
+	std::string_view digits = s.substr(!s.empty() && (s[0] == '+' || s[0] == '-'));
+	if (digits.starts_with(',') || digits.ends_with(','))
 		return std::nullopt;
 	std::string point(s);
 	for (char &c : point)
@@ -274,7 +288,7 @@ bool is_grouped(std::string_view s)
 	std::size_t lead = 0;
 	while (i < s.size() && is_digit(s[i]) && lead < 4)
 		i++, lead++;
-	if (lead == 0 || lead > 3 || i == s.size())
+	if (lead == 0 || lead > 3 || i == s.size() || s[i - lead] == '0')
 		return false;
 	const std::size_t mark = group_mark(s, i);
 	if (!mark)
@@ -364,6 +378,9 @@ struct line_reader {
 	bool at_blanks = false;     // table: cells cut at blanks, not at the delimiter
 	std::size_t names = 0;      // table cut at blanks: the cells of the header
 	bool free_delimiter = true; // the delimiter is the reader's guess, not the user's
+	bool even = false;          // table: every row has as many cells as the first
+	bool free_mark = false;     // the decimal comma is the reader's guess, not the user's
+	std::size_t width = 0;      // even: the first row's cells
 	std::vector<std::size_t> counts; // list: the numbers on each line that holds any
 	std::vector<float> &outcomes;
 
@@ -406,6 +423,10 @@ struct line_reader {
 		return false;
 	}
 
+	// A number read with the decimal comma the user did not ask for, that
+	// a US program writes for a thousand and more (1,234): either.
+	bool doubtful(const field &f) const { return free_mark && layout.decimal_comma && is_grouped(f.contents); }
+
 	// Text a header's name could be: not a number, no error cell, no
 	// missing-value or truth word.
 	bool names_a_column(const field &f) const
@@ -446,7 +467,7 @@ struct line_reader {
 	{
 		if (layout.list || !only_blanks(text))
 			return false;
-		if (!empty_line)
+		if (!empty_line && !first) // before the first row it is no cell
 			empty_line = line;
 		return true;
 	}
@@ -505,7 +526,7 @@ std::optional<read_error> line_reader::list_line(std::string_view text, std::siz
 			std::size_t end = i;
 			while (end < text.size() && !blank(text[end]) && text[end] != separator)
 				end++;
-			if (!is_error_cell(text.substr(i, end - i)))
+			if (!starts_error_cell(text.substr(i, end - i)))
 				break; // a comment
 		}
 		if (!fields.empty())
@@ -548,6 +569,8 @@ std::optional<read_error> line_reader::list_line(std::string_view text, std::siz
 		std::optional<float> x = parse_field(f.contents, layout.decimal_comma);
 		if (!x || is_error_cell(f.contents))
 			return bad_cell(f, line, k + 1);
+		if (doubtful(f))
+			return fault(read_fault::grouped, line, k + 1, std::string(f.raw));
 		outcomes.push_back(*x);
 	}
 	counts.push_back(fields.size());
@@ -607,7 +630,7 @@ std::optional<read_error> line_reader::cells_at_delimiter(std::string_view text,
 			std::size_t end = i;
 			while (end < text.size() && text[end] != separator)
 				end++;
-			if (!is_error_cell(trimmed(text.substr(i, end - i))))
+			if (!starts_error_cell(trimmed(text.substr(i, end - i))))
 				break; // a comment
 		}
 		field f;
@@ -618,7 +641,7 @@ std::optional<read_error> line_reader::cells_at_delimiter(std::string_view text,
 		bool comment = false; // a '#' after a blank in the cell starts one
 		if (!f.quoted)
 			for (std::size_t k = 1; k < f.raw.size() && !comment; k++)
-				if (f.raw[k] == '#' && blank(f.raw[k - 1]) && !is_error_cell(trimmed(f.raw.substr(k)))) {
+				if (f.raw[k] == '#' && blank(f.raw[k - 1]) && !starts_error_cell(trimmed(f.raw.substr(k)))) {
 					f.raw = f.raw.substr(0, k);
 					comment = true;
 				}
@@ -659,7 +682,7 @@ std::optional<read_error> line_reader::cells_at_blanks(std::string_view text, st
 			std::size_t end = i;
 			while (end < text.size() && !blank(text[end]))
 				end++;
-			if (!is_error_cell(text.substr(i, end - i)))
+			if (!starts_error_cell(text.substr(i, end - i)))
 				return std::nullopt; // a comment
 		}
 		if (!cells.empty()) {
@@ -715,6 +738,19 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 		for (std::size_t k = 1; k < cells.size(); k++)
 			if (!cells[k].raw.empty())
 				return fault(read_fault::columns, line, 0, as_it_stands(text));
+	// A column the reader offers is one of a table whose rows are alike.
+	if (even) {
+		std::size_t n = cells.size();
+		while (n > 1 && cells[n - 1].raw.empty())
+			n--;
+		if (!width)
+			width = n;
+		if (n != width) {
+			read_error e = fault(read_fault::missing_column, line, width, as_it_stands(text));
+			e.size = n;
+			return e;
+		}
+	}
 	if (layout.header && at_blanks && cells.size() > names) {
 		read_error e = fault(read_fault::unnamed_columns, line, names, as_it_stands(text));
 		e.size = cells.size();
@@ -744,18 +780,22 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 			return fault(read_fault::header_line, line, col, as_it_stands(text));
 		return bad_cell(f, line, col);
 	}
+	if (doubtful(f))
+		return fault(read_fault::grouped, line, col, std::string(f.raw));
 	outcomes.push_back(*x);
 	return std::nullopt;
 }
 
 // The file read one way: every choice of the layout made (a delimiter of
 // ' ' cuts at runs of blanks).
-reading read_lines(std::string_view bytes, const text_layout &layout, bool free_delimiter,
-                   std::vector<std::size_t> *counts = nullptr)
+reading read_lines(std::string_view bytes, const text_layout &layout, bool free_delimiter, bool even = false,
+                   bool free_mark = false, std::vector<std::size_t> *counts = nullptr)
 {
 	reading r;
 	line_reader reader(layout, r.outcomes);
 	reader.free_delimiter = free_delimiter;
+	reader.free_mark = free_mark;
+	reader.even = even;
 	std::size_t line = 1;
 	for (std::size_t pos = 0;; line++) {
 		std::size_t end = bytes.find('\n', pos);
@@ -1089,6 +1129,7 @@ std::optional<read_error> refusal(const std::vector<const candidate *> &read, co
 		const std::string more = rest.empty() ? "" : " and " + joined(rest);
 		if (c->needs_header) {
 			e.fault = read_fault::header_line;
+			e.field = 1;
 			e.options = "looks like a header: use --header" +
 			            (column.empty() ? more : ", with " + column + " to choose a column" + more);
 		} else if (c->needs_column) {
@@ -1167,8 +1208,12 @@ reading settle(std::string_view text, const text_layout &given, std::string_view
 	std::vector<candidate> all = candidates(given, text);
 	std::vector<const candidate *> read;
 	for (candidate &c : all) {
-		c.result = read_lines(text, c.layout, !given.delimiter, &c.counts);
-		if (!c.result.error)
+		c.result = read_lines(text, c.layout, !given.delimiter, c.needs_column, !given.decimal_comma, &c.counts);
+		// --list is offered for a list written across lines alone; a
+		// header for a file with an outcome after it, a column of a
+		// table without one for two rows or more.
+		if (!c.result.error && !(c.needs_list && !across_lines(c.counts)) &&
+		    c.result.outcomes.size() >= (c.needs_column && !c.layout.header ? 2u : c.needs_header ? 1u : 0u))
 			read.push_back(&c);
 	}
 	reading r;
@@ -1273,7 +1318,8 @@ std::string layout_problem(const text_layout &layout)
 		return "--column needs a column's number, from 1, or its name (0 names a column only with --header)";
 	if (!layout.column_name.empty() && !layout.header)
 		return "--column " + layout.column_name + " names a column: that needs --header (or give its number)";
-	if (layout.delimiter && layout.delimiter != ',' && layout.delimiter != ';' && layout.delimiter != '\t')
+	if (layout.delimiter && layout.delimiter != ',' && layout.delimiter != ';' && layout.delimiter != '\t' &&
+	    layout.delimiter != ' ')
 		return "--delimiter takes , or ; or \\t (a tab)";
 	if (layout.decimal_comma && layout.delimiter == ',')
 		return "with --decimal-comma fields are separated by ;, tabs or blanks, never by a comma";
