@@ -460,6 +460,30 @@ TEST(Reader, Messages)
 	EXPECT_EQ(message(std::string(59, '7') + "x"), "d.txt:1: not a number: \"" + std::string(59, '7') + "x\"");
 	EXPECT_EQ(message("1,,3"), "d.txt:1: field 2 is empty (nothing between two commas)");
 	EXPECT_EQ(message("1\n\n , 3"), "d.txt:3: field 1 is empty (the line starts with a comma)");
+	// A refused line is echoed as it stands: its semicolons and commas
+	// as they are, a tab as \t, a no-break space escaped, letters kept.
+	EXPECT_EQ(message("a;b\tc\n1;2\t3\n4;5\t6"), "d.txt:1: \"a;b\\tc\" looks like a header: use --header, with "
+	                                              "--column 2 to choose a column"); // "1;2" is read at no ';
+	EXPECT_EQ(message("1;2;3\n4;5;6"), "d.txt:1: \"1;2;3\" has more than one column: choose one with --column N");
+	EXPECT_EQ(message("Gr\xC3\xB6\xC3\x9F" "e\xC2\xA0x\n1"),
+	          "d.txt:1: \"Gr\xC3\xB6\xC3\x9F" "e\\xC2\\xA0x\" looks like a header: use --header");
+	// A quoted header's names are their contents, in the message too.
+	auto named = [](std::string_view input, std::string name) {
+		return tavro::describe(*tavro::read_text(input, {.header = true, .column_name = std::move(name)}).error, "d.txt");
+	};
+	EXPECT_EQ(named("\"trial\",\"out\"\"come\"\n1,0.5", "x"),
+	          "d.txt:1: no column named \"x\" in the header (\"trial\", \"out\"come\")");
+	EXPECT_EQ(named("\"Gr\xC3\xB6\xC3\x9F" "e\";x\n1;0,5", "Gr\xC3\xB6sse"),
+	          "d.txt:1: no column named \"Gr\xC3\xB6sse\" in the header (\"Gr\xC3\xB6\xC3\x9F" "e\", \"x\")");
+	// What the file's line ends and marks say.
+	EXPECT_EQ(named("trial,outcome\r1,0.5\r2,0.25\r", "x"),
+	          "d.txt:1: no column named \"x\" in the header (\"trial\", \"outcome\") (lines end in a CR alone, as "
+	          "Excel for Mac's \"CSV (Macintosh)\" ends them)");
+	EXPECT_EQ(message("\xEF\xBB\xBF\xEF\xBB\xBFNA\n0.5"), "d.txt:1: a missing value, \"NA\", where a number should "
+	          "be: a missing outcome is never left out (the file starts with two byte-order marks: a UTF-8 file with its "
+	          "mark, converted again)");
+	EXPECT_EQ(message("1\n1,234.50\n2"), "d.txt:2: \"1,234.50\" is written with a thousands separator, which "
+	          "tavro-summary does not read: save the numbers without one (a format such as 0.00, not #,##0.00)");
 	// tavro-conform --against reads lists alone: a table is refused without
 	// naming the table options it has not.
 	auto list_only = [](std::string_view input) {
