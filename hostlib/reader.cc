@@ -1146,7 +1146,7 @@ std::optional<read_error> refusal(const std::vector<const candidate *> &read, co
 		return std::nullopt; // only --list reads it, and it is no list across lines
 	e.options = "reads more than one way:";
 	for (std::size_t i = 0; i < picked.size(); i++)
-		e.options += std::string(i ? (i + 1 == picked.size() ? ", or" : ",") : "") + " as " +
+		e.options += std::string(i ? (i + 1 == picked.size() ? "; or" : ";") : "") + " as " +
 		             preview(picked[i].first->result.outcomes) + " with " + joined(picked[i].second);
 	return e;
 }
