@@ -501,6 +501,7 @@ std::optional<read_error> line_reader::list_line(std::string_view text, std::siz
 	std::optional<read_error> problem;
 	bool columns = false;   // more than one field
 	bool pending = false;   // a delimiter since the last field
+	std::size_t comment_at = text.size();
 	std::size_t i = 0;
 	while (i < text.size()) {
 		if (blank(text[i])) {
@@ -526,8 +527,10 @@ std::optional<read_error> line_reader::list_line(std::string_view text, std::siz
 			std::size_t end = i;
 			while (end < text.size() && !blank(text[end]) && text[end] != separator)
 				end++;
-			if (!starts_error_cell(text.substr(i, end - i)))
+			if (!starts_error_cell(text.substr(i, end - i))) {
+				comment_at = i;
 				break; // a comment
+			}
 		}
 		if (!fields.empty())
 			columns = true;
@@ -556,10 +559,10 @@ std::optional<read_error> line_reader::list_line(std::string_view text, std::siz
 	// Every number: one written with a thousands separator (1,234.50) is
 	// no two.
 	if (layout.list && !layout.decimal_comma)
-		for (std::size_t i = 0, end = 0; i < text.size(); i = end) {
-			while (i < text.size() && blank(text[i]))
+		for (std::size_t i = 0, end = 0; i < comment_at; i = end) {
+			while (i < comment_at && blank(text[i]))
 				i++;
-			for (end = i; end < text.size() && !blank(text[end]);)
+			for (end = i; end < comment_at && !blank(text[end]);)
 				end++;
 			if (end > i && is_grouped(text.substr(i, end - i)))
 				return fault(read_fault::grouped, line, 0, std::string(text.substr(i, end - i)));
@@ -1326,7 +1329,7 @@ std::string layout_problem(const text_layout &layout)
 	return "";
 }
 
-reading read_text(std::string_view bytes, const text_layout &layout)
+std::string decoded_text(std::string_view bytes, std::string *note)
 {
 	std::string converted;
 	std::string_view text = bytes;
@@ -1344,12 +1347,26 @@ reading read_text(std::string_view bytes, const text_layout &layout)
 		text.remove_prefix(UTF8_BOM.size());
 	bool cr_alone = false;
 	const std::string lines = with_line_feeds(text, cr_alone);
-	std::string note;
+	std::string said;
 	if (doubled)
-		note = "the file starts with two byte-order marks: a UTF-8 file with its mark, converted again";
+		said = "the file starts with two byte-order marks: a UTF-8 file with its mark, converted again";
 	if (cr_alone)
-		note += std::string(note.empty() ? "" : "; ") + "lines end in a CR alone, as Excel for Mac's \"CSV (Macintosh)\" ends them";
-	return settle(lines, layout, note);
+		said += std::string(said.empty() ? "" : "; ") + "lines end in a CR alone, as Excel for Mac's \"CSV (Macintosh)\" ends them";
+	if (note)
+		*note = std::move(said);
+	return lines;
+}
+
+reading read_one_way(std::string_view text, const text_layout &layout, const guesses &guessed)
+{
+	return read_lines(text, layout, guessed.delimiter, guessed.column, guessed.decimal_comma);
+}
+
+reading read_text(std::string_view bytes, const text_layout &layout)
+{
+	std::string note;
+	const std::string text = decoded_text(bytes, &note);
+	return settle(text, layout, note);
 }
 
 reading read_f32(std::string_view bytes)

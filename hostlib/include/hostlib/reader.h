@@ -157,6 +157,25 @@ std::optional<float> parse_number(std::string_view token);
 // The layout must be one layout_problem finds nothing wrong with.
 reading read_text(std::string_view bytes, const text_layout &layout = {});
 
+// The text read_text reads: UTF-8 (a byte-order mark dropped, one more
+// after it too; UTF-16 with one converted), each line ending in LF (a CR
+// alone ends one as well: Excel for Mac's). `note`, when given, says what
+// a refusal should tell of it ("" for a plain file).
+std::string decoded_text(std::string_view bytes, std::string *note = nullptr);
+
+// The choices of a layout the reader made itself, not the user: a guessed
+// delimiter is no ',' with ';' in its cells, a guessed decimal comma no
+// 1,234, and a guessed column is one of rows of as many cells.
+struct guesses {
+	bool delimiter = false, decimal_comma = false, column = false;
+};
+
+// Decoded text read one way: the layout with every choice made (the
+// delimiter ',', ';', '\t' or ' ' for runs of blanks; a list's too), no
+// other reading tried. read_text tries each reading the user's layout
+// leaves so, and reads the file only when all that fit give one list.
+reading read_one_way(std::string_view text, const text_layout &layout, const guesses &guessed = {});
+
 // UTF-16 code units (no byte-order mark) in the given byte order, as UTF-8;
 // U+FFFD for an unpaired surrogate and for an odd last byte.
 std::string utf16_to_utf8(std::string_view bytes, bool big_endian);
