@@ -755,6 +755,11 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 		}
 	}
 	if (layout.header && at_blanks && cells.size() > names) {
+		// More cells than names: a number grouped with blanks, maybe.
+		for (std::size_t k = 0; k + 1 < cells.size(); k++)
+			if (!cells[k].quoted && !cells[k + 1].quoted &&
+			    is_grouped(std::string(cells[k].raw) + " " + std::string(cells[k + 1].raw)))
+				return fault(read_fault::grouped, line, k + 1, std::string(cells[k].raw) + " " + std::string(cells[k + 1].raw));
 		read_error e = fault(read_fault::unnamed_columns, line, names, as_it_stands(text));
 		e.size = cells.size();
 		return e;
@@ -767,10 +772,11 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 	const field &f = cells[col - 1];
 	if (f.raw.empty())
 		return fault(read_fault::empty_cell, line, col);
-	// A grouped number cut at the separator: 1,234.50 read at commas.
-	if (!f.quoted && separator == ',' && col < cells.size() && !cells[col].quoted) {
+	// A grouped number cut at the separator: 1,234.50 read at commas, or
+	// 1 234,50 at blanks.
+	if (!f.quoted && (separator == ',' || at_blanks) && col < cells.size() && !cells[col].quoted) {
 		std::string joined(f.raw);
-		const std::string_view mark = ",";
+		const std::string_view mark = at_blanks ? " " : ",";
 		for (std::size_t k = col; k < cells.size() && !cells[k].quoted; k++) {
 			joined.append(mark).append(cells[k].raw);
 			if (is_grouped(joined))
@@ -1227,6 +1233,23 @@ reading settle(std::string_view text, const text_layout &given, std::string_view
 		for (const candidate *c : read) {
 			one = one && same_list(c->result.outcomes, read[0]->result.outcomes);
 			ready = ready || c->needs_nothing();
+		}
+		// One row of several numbers, a column of it chosen: a list
+		// written across a line (Octave's row vector), one outcome of it.
+		if (one && ready && read[0]->result.outcomes.size() == 1 && given.column && !given.header && !given.list) {
+			text_layout as_list{};
+			as_list.list = true;
+			as_list.decimal_comma = read[0]->layout.decimal_comma;
+			as_list.delimiter = as_list.decimal_comma ? ';' : ',';
+			std::vector<std::size_t> counts;
+			if (!read_lines(text, as_list, true, false, !given.decimal_comma, &counts).error && across_lines(counts)) {
+				const auto [first, first_line] = first_content(text);
+				r.error = read_error{read_fault::columns, first_line, 0, as_it_stands(first)};
+				r.error->options = "holds more than one number, one row: read every number in turn with --list "
+				                   "(--column reads one of them)";
+				r.error->note = note;
+				return r;
+			}
 		}
 		if (one && ready)
 			return std::move(const_cast<candidate *>(read[0])->result);

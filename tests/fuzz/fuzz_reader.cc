@@ -673,17 +673,22 @@ struct ref_table {
 				return make_error(tavro::read_fault::missing_column, n, width, ref_trim_end(text, sep));
 		}
 		if (layout.header && by_blanks && cells.size() > names)
+			for (std::size_t k = 0; k + 1 < cells.size(); k++)
+				if (cells[k].raw == cells[k].contents && cells[k + 1].raw == cells[k + 1].contents &&
+				    ref_grouped(cells[k].raw + " " + cells[k + 1].raw))
+					return make_error(tavro::read_fault::grouped, n, k + 1, cells[k].raw + " " + cells[k + 1].raw);
+		if (layout.header && by_blanks && cells.size() > names)
 			return make_error(tavro::read_fault::unnamed_columns, n, names, ref_trim_end(text, sep));
 		if (cells.size() < col)
 			return make_error(tavro::read_fault::missing_column, n, col, ref_trim_end(text, sep));
 		const ref_field &f = cells[col - 1];
 		if (f.raw.empty())
 			return make_error(tavro::read_fault::empty_cell, n, col);
-		// Read at commas, a grouped number cut there: 1,234.50.
-		if (sep == ',' && f.raw == f.contents) {
+		// Read at commas or blanks, a grouped number cut there: 1,234.50.
+		if ((sep == ',' || by_blanks) && f.raw == f.contents) {
 			std::string joined = f.raw;
 			for (std::size_t k = col; k < cells.size() && cells[k].raw == cells[k].contents; k++) {
-				joined += "," + cells[k].raw;
+				joined += (by_blanks ? " " : ",") + cells[k].raw;
 				if (ref_grouped(joined))
 					return make_error(tavro::read_fault::grouped, n, col, joined);
 			}

@@ -303,7 +303,11 @@ const layout_case layouts[] = {
 	{column(2), "1 0.5\n\n# a note\n\n2 0.25", {}, "d.csv:2: column 2 is empty (an empty line, in a table)"},
 	{{.delimiter = ';'}, "1;\n\t\n2", {}, "d.csv:2: an empty line between outcomes: a missing value (a "
 	                                      "spreadsheet's empty cell) is never left out"},
-	{column(2), "1;0,5", {HALF}}, // the one reading: ';' between the columns, a decimal comma
+	{column(2), "1;0,5\n2;0,25", {HALF, QUARTER}}, // the one reading: ';' between the columns, a decimal comma
+	// One row of numbers is a list written across a line (Octave's row
+	// vector): a column of it is refused.
+	{column(2), "1;0,5", {}, "d.csv:1: \"1;0,5\" holds more than one number, one row: read every number in turn with "
+	                         "--list (--column reads one of them)"},
 	// --delimiter , never forces a reading that cuts a number in two.
 	{column(2, ','), "1;0,5", {}, "d.csv:1: \"1;0,5\" has a cell of two numbers when cut at commas: they are no delimiter here"},
 	{column(2), "1,2\n1,\"a;b\",0.5", {}, "d.csv:2: column 2: not a number: \"\"a;b\"\""},
