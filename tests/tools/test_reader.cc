@@ -467,7 +467,7 @@ TEST(Reader, Messages)
 	// A refused line is echoed as it stands: its semicolons and commas
 	// as they are, a tab as \t, a no-break space escaped, letters kept.
 	EXPECT_EQ(message("a;b\tc\n1;2\t3\n4;5\t6"), "d.txt:1: \"a;b\\tc\" looks like a header: use --header, with "
-	                                              "--column 2 to choose a column"); // "1;2" is read at no ';
+	                                              "--column 2 to choose a column"); // at ";" "2\t3" holds two numbers, at tabs "1;2"
 	EXPECT_EQ(message("1;2;3\n4;5;6"), "d.txt:1: \"1;2;3\" has more than one column: choose one with --column N");
 	EXPECT_EQ(message("Gr\xC3\xB6\xC3\x9F" "e\xC2\xA0x\n1"),
 	          "d.txt:1: \"Gr\xC3\xB6\xC3\x9F" "e\\xC2\\xA0x\" looks like a header: use --header");
