@@ -724,9 +724,10 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 	// A cell holding a number cut by another separator ("1\t0" of "1\t0,5"
 	// read at commas) belongs to another reading.
 	if (!at_blanks)
-		for (const field &f : cells)
-			if (!f.quoted && cuts_a_number(f.raw))
-				return fault(read_fault::cut_number, line, 0, as_it_stands(text));
+		for (std::size_t k = 0; k < cells.size(); k++)
+			if (!cells[k].quoted && cuts_a_number(cells[k].raw))
+				return is_grouped(cells[k].raw) ? fault(read_fault::grouped, line, k + 1, std::string(cells[k].raw))
+				                                : fault(read_fault::cut_number, line, 0, as_it_stands(text));
 	const bool first_line = first;
 	first = false;
 	if (first_line && layout.header) {

@@ -621,9 +621,10 @@ struct ref_table {
 				if (c.raw == c.contents && c.raw.find(';') != std::string::npos)
 					return make_error(tavro::read_fault::other_delimiter, n, 0, ref_trim_end(text, sep));
 		if (!by_blanks)
-			for (const ref_field &c : cells)
-				if (c.raw == c.contents && cuts(c.raw))
-					return make_error(tavro::read_fault::cut_number, n, 0, ref_trim_end(text, sep));
+			for (std::size_t k = 0; k < cells.size(); k++)
+				if (cells[k].raw == cells[k].contents && cuts(cells[k].raw))
+					return ref_grouped(cells[k].raw) ? make_error(tavro::read_fault::grouped, n, k + 1, cells[k].raw)
+					                                 : make_error(tavro::read_fault::cut_number, n, 0, ref_trim_end(text, sep));
 		const bool first_line = first;
 		first = false;
 		if (first_line && layout.header) {
