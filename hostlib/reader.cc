@@ -1,5 +1,6 @@
 #include "hostlib/reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -201,6 +202,15 @@ bool is_error_cell(std::string_view s)
 	return false;
 }
 
+// Where a comment could start: an error cell, maybe with commas or
+// semicolons after it ("#N/A," of a list read at semicolons), is none.
+bool starts_error_cell(std::string_view s)
+{
+	while (!s.empty() && (s.back() == ',' || s.back() == ';'))
+		s.remove_suffix(1);
+	return is_error_cell(s);
+}
+
 // A field's number; with the decimal comma its comma is the decimal mark,
 // and a '.' (a thousands separator there) is no number.
 std::optional<float> parse_field(std::string_view s, bool decimal_comma)
@@ -208,6 +218,11 @@ std::optional<float> parse_field(std::string_view s, bool decimal_comma)
 	if (!decimal_comma)
 		return parse_number(s);
 	if (s.find('.') != std::string_view::npos)
+		return std::nullopt;
+	// No program writes ",5" or "5," for a half: a comma there belongs to
+	// the comma-separated reading.
+	std::string_view digits = s.substr(!s.empty() && (s[0] == '+' || s[0] == '-'));
+	if (digits.starts_with(',') || digits.ends_with(','))
 		return std::nullopt;
 	std::string point(s);
 	for (char &c : point)
@@ -226,6 +241,76 @@ bool looks_like_text(std::string_view s)
 		return false;
 	const auto c = static_cast<unsigned char>(s[0]);
 	return (lower(static_cast<char>(c)) >= 'a' && lower(static_cast<char>(c)) <= 'z') || c == '_' || c >= 0x80;
+}
+
+// A word a spreadsheet, R or pandas writes for a missing value, or for a
+// truth value: never a number, never a column's name.
+bool is_missing_word(std::string_view s)
+{
+	constexpr std::string_view words[] = {"na", "n/a", "null", "#n/a"};
+	for (std::string_view w : words)
+		if (s.size() == w.size() && starts_with_nocase(s, w))
+			return true;
+	return false;
+}
+
+bool is_truth_word(std::string_view s)
+{
+	return (s.size() == 4 && starts_with_nocase(s, "true")) || (s.size() == 5 && starts_with_nocase(s, "false"));
+}
+
+// A group mark at s[i]: ',', '.', '\'', a blank, or U+00A0 or U+202F in
+// UTF-8; its length, or 0.
+std::size_t group_mark(std::string_view s, std::size_t i)
+{
+	if (s[i] == ',' || s[i] == '.' || s[i] == '\'' || s[i] == ' ')
+		return 1;
+	if (s.substr(i).starts_with("\xC2\xA0"))
+		return 2;
+	if (s.substr(i).starts_with("\xE2\x80\xAF"))
+		return 3;
+	return 0;
+}
+
+constexpr bool is_digit(char c)
+{
+	return c >= '0' && c <= '9';
+}
+
+// A number written with a thousands separator: a sign, one to three
+// digits, then groups of three after one and the same mark, then maybe a
+// decimal mark (another one) and digits: 1,234.50, 1.234,5, 1 234,5.
+bool is_grouped(std::string_view s)
+{
+	std::size_t i = 0;
+	if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+		i++;
+	std::size_t lead = 0;
+	while (i < s.size() && is_digit(s[i]) && lead < 4)
+		i++, lead++;
+	if (lead == 0 || lead > 3 || i == s.size() || s[i - lead] == '0')
+		return false;
+	const std::size_t mark = group_mark(s, i);
+	if (!mark)
+		return false;
+	const std::string_view group = s.substr(i, mark);
+	std::size_t groups = 0;
+	while (s.substr(i).starts_with(group) && i + mark + 3 <= s.size() && is_digit(s[i + mark]) &&
+	       is_digit(s[i + mark + 1]) && is_digit(s[i + mark + 2]) &&
+	       (i + mark + 3 == s.size() || !is_digit(s[i + mark + 3]))) {
+		i += mark + 3;
+		groups++;
+	}
+	if (!groups)
+		return false;
+	if (i == s.size())
+		return true;
+	if ((s[i] != '.' && s[i] != ',') || group == s.substr(i, 1))
+		return false;
+	for (i++; i < s.size(); i++)
+		if (!is_digit(s[i]))
+			return false;
+	return true;
 }
 
 // One field: as it stands in the line, and what it holds (a quoted field's
@@ -292,11 +377,62 @@ struct line_reader {
 	std::size_t empty_line = 0; // the first line of blanks only since the last row or the header
 	bool at_blanks = false;     // table: cells cut at blanks, not at the delimiter
 	std::size_t names = 0;      // table cut at blanks: the cells of the header
+	bool free_delimiter = true; // the delimiter is the reader's guess, not the user's
+	bool even = false;          // table: every row has as many cells as the first
+	bool free_mark = false;     // the decimal comma is the reader's guess, not the user's
+	std::size_t width = 0;      // even: the first row's cells
+	std::vector<std::size_t> counts; // list: the numbers on each line that holds any
 	std::vector<float> &outcomes;
 
 	line_reader(const text_layout &l, std::vector<float> &out)
-		: layout(l), separator(l.separator()), column(l.column), outcomes(out)
+		: layout(l), separator(l.separator()), column(l.column), at_blanks(l.delimiter == ' '), outcomes(out)
 	{
+	}
+
+	// Why a field is no number: an error cell, a missing-value or truth
+	// word, a grouped number, or text.
+	read_error bad_cell(const field &f, std::size_t line, std::size_t number) const
+	{
+		if (is_error_cell(f.contents))
+			return fault(read_fault::error_cell, line, number, std::string(f.raw));
+		if (is_missing_word(f.contents))
+			return fault(read_fault::missing_value, line, number, std::string(f.raw));
+		if (is_truth_word(f.contents))
+			return fault(read_fault::truth_value, line, number, std::string(f.raw));
+		if (is_grouped(f.contents))
+			return fault(read_fault::grouped, line, number, std::string(f.raw));
+		return fault(read_fault::not_a_number, line, number, std::string(f.raw));
+	}
+
+	// An unquoted cell with a digit, another separator (a tab, a blank, ';'
+	// or a ',' that is no decimal comma), maybe blanks, and a digit: "1\t0".
+	bool cuts_a_number(std::string_view raw) const
+	{
+		for (std::size_t i = 0; i < raw.size(); i++) {
+			const char c = raw[i];
+			if (c == separator || !(c == '\t' || c == ' ' || c == ';' || (c == ',' && !layout.decimal_comma)))
+				continue;
+			std::size_t before = i, after = i + 1;
+			while (before > 0 && raw[before - 1] == ' ')
+				before--;
+			while (after < raw.size() && raw[after] == ' ')
+				after++;
+			if (before > 0 && is_digit(raw[before - 1]) && after < raw.size() && is_digit(raw[after]))
+				return true;
+		}
+		return false;
+	}
+
+	// A number read with the decimal comma the user did not ask for, that
+	// a US program writes for a thousand and more (1,234): either.
+	bool doubtful(const field &f) const { return free_mark && layout.decimal_comma && is_grouped(f.contents); }
+
+	// Text a header's name could be: not a number, no error cell, no
+	// missing-value or truth word.
+	bool names_a_column(const field &f) const
+	{
+		return f.closed && !is_error_cell(f.contents) && !is_missing_word(f.contents) && !is_truth_word(f.contents) &&
+		       !parse_field(f.contents, layout.decimal_comma) && looks_like_text(f.contents);
 	}
 
 	read_error fault(read_fault f, std::size_t line, std::size_t field_number = 0, std::string text = {}) const
@@ -308,7 +444,7 @@ struct line_reader {
 	}
 
 	// A blank here, or (a tab as the delimiter) not.
-	bool blank(char c) const { return is_blank(c) && c != separator; }
+	bool blank(char c) const { return is_blank(c) && (c != separator || at_blanks); }
 
 	std::string_view trimmed(std::string_view s) const
 	{
@@ -329,9 +465,9 @@ struct line_reader {
 	// an empty cell once a row follows it: noted here, refused at that row.
 	bool note_empty(std::string_view text, std::size_t line)
 	{
-		if (!(layout.is_table() || layout.delimiter) || !only_blanks(text))
+		if (layout.list || !only_blanks(text))
 			return false;
-		if (!empty_line)
+		if (!empty_line && !first) // before the first row it is no cell
 			empty_line = line;
 		return true;
 	}
@@ -345,8 +481,7 @@ struct line_reader {
 		if (i == text.size() || text[i] == separator || text[i] == '#')
 			return false;
 		const field f = cut_field(text, i, [&](char c) { return blank(c) || c == separator; });
-		return f.closed && !is_error_cell(f.contents) && !parse_field(f.contents, layout.decimal_comma) &&
-		       looks_like_text(f.contents);
+		return names_a_column(f);
 	}
 
 	std::optional<read_error> list_line(std::string_view text, std::size_t line);
@@ -366,6 +501,7 @@ std::optional<read_error> line_reader::list_line(std::string_view text, std::siz
 	std::optional<read_error> problem;
 	bool columns = false;   // more than one field
 	bool pending = false;   // a delimiter since the last field
+	std::size_t comment_at = text.size();
 	std::size_t i = 0;
 	while (i < text.size()) {
 		if (blank(text[i])) {
@@ -375,7 +511,7 @@ std::optional<read_error> line_reader::list_line(std::string_view text, std::siz
 		if (text[i] == separator) {
 			if (fields.empty()) {
 				problem = fault(read_fault::leading_comma, line, 1);
-				if (first && names_after(text, i + 1)) // pandas' index column has no name: ",outcome"
+				if (first && !layout.list && names_after(text, i + 1)) // pandas' index column has no name: ",outcome"
 					problem = fault(read_fault::header_line, line, 1, as_it_stands(text));
 				break;
 			}
@@ -391,8 +527,10 @@ std::optional<read_error> line_reader::list_line(std::string_view text, std::siz
 			std::size_t end = i;
 			while (end < text.size() && !blank(text[end]) && text[end] != separator)
 				end++;
-			if (!is_error_cell(text.substr(i, end - i)))
+			if (!starts_error_cell(text.substr(i, end - i))) {
+				comment_at = i;
 				break; // a comment
+			}
 		}
 		if (!fields.empty())
 			columns = true;
@@ -411,23 +549,34 @@ std::optional<read_error> line_reader::list_line(std::string_view text, std::siz
 		return fault(read_fault::empty_line, empty_line, 1);
 	if (first) {
 		first = false;
-		if (!fields.empty() && fields[0].closed && !is_error_cell(fields[0].contents) &&
-		    !parse_field(fields[0].contents, layout.decimal_comma) && looks_like_text(fields[0].contents))
+		if (!layout.list && !fields.empty() && names_a_column(fields[0]))
 			return fault(read_fault::header_line, line, 1, as_it_stands(text));
 	}
 	if (problem)
 		return problem;
-	if (columns)
+	if (columns && !layout.list)
 		return fault(read_fault::columns, line, 0, as_it_stands(text));
+	// Every number: one written with a thousands separator (1,234.50) is
+	// no two.
+	if (layout.list && !layout.decimal_comma)
+		for (std::size_t i = 0, end = 0; i < comment_at; i = end) {
+			while (i < comment_at && blank(text[i]))
+				i++;
+			for (end = i; end < comment_at && !blank(text[end]);)
+				end++;
+			if (end > i && is_grouped(text.substr(i, end - i)))
+				return fault(read_fault::grouped, line, 0, std::string(text.substr(i, end - i)));
+		}
 	for (std::size_t k = 0; k < fields.size(); k++) {
 		const field &f = fields[k];
-		if (is_error_cell(f.contents))
-			return fault(read_fault::error_cell, line, k + 1, std::string(f.raw));
 		std::optional<float> x = parse_field(f.contents, layout.decimal_comma);
-		if (!x)
-			return fault(read_fault::not_a_number, line, k + 1, std::string(f.raw));
+		if (!x || is_error_cell(f.contents))
+			return bad_cell(f, line, k + 1);
+		if (doubtful(f))
+			return fault(read_fault::grouped, line, k + 1, std::string(f.raw));
 		outcomes.push_back(*x);
 	}
+	counts.push_back(fields.size());
 	return std::nullopt;
 }
 
@@ -463,6 +612,11 @@ std::optional<read_error> line_reader::header_line(const std::vector<field> &cel
 				return fault(read_fault::header_columns, line, 0, as_it_stands(text));
 		column = 1;
 	}
+	if (column <= cells.size()) {
+		const field &name = cells[column - 1];
+		if (is_error_cell(name.contents) || is_missing_word(name.contents) || is_truth_word(name.contents))
+			return fault(read_fault::not_a_name, line, column, std::string(name.raw));
+	}
 	return std::nullopt;
 }
 
@@ -479,7 +633,7 @@ std::optional<read_error> line_reader::cells_at_delimiter(std::string_view text,
 			std::size_t end = i;
 			while (end < text.size() && text[end] != separator)
 				end++;
-			if (!is_error_cell(trimmed(text.substr(i, end - i))))
+			if (!starts_error_cell(trimmed(text.substr(i, end - i))))
 				break; // a comment
 		}
 		field f;
@@ -490,7 +644,7 @@ std::optional<read_error> line_reader::cells_at_delimiter(std::string_view text,
 		bool comment = false; // a '#' after a blank in the cell starts one
 		if (!f.quoted)
 			for (std::size_t k = 1; k < f.raw.size() && !comment; k++)
-				if (f.raw[k] == '#' && blank(f.raw[k - 1]) && !is_error_cell(trimmed(f.raw.substr(k)))) {
+				if (f.raw[k] == '#' && blank(f.raw[k - 1]) && !starts_error_cell(trimmed(f.raw.substr(k)))) {
 					f.raw = f.raw.substr(0, k);
 					comment = true;
 				}
@@ -520,6 +674,7 @@ std::optional<read_error> line_reader::cells_at_blanks(std::string_view text, st
                                                        std::vector<field> &cells)
 {
 	std::size_t i = 0;
+	bool tab_runs = false, space_runs = false; // between cells
 	for (;;) {
 		std::size_t tabs = 0;
 		for (; i < text.size() && blank(text[i]); i++)
@@ -530,8 +685,15 @@ std::optional<read_error> line_reader::cells_at_blanks(std::string_view text, st
 			std::size_t end = i;
 			while (end < text.size() && !blank(text[end]))
 				end++;
-			if (!is_error_cell(text.substr(i, end - i)))
+			if (!starts_error_cell(text.substr(i, end - i)))
 				return std::nullopt; // a comment
+		}
+		if (!cells.empty()) {
+			(tabs ? tab_runs : space_runs) = true;
+			// Tabs between some cells and spaces between others: a
+			// tab-separated line whose cells hold spaces (1 234,5).
+			if (tab_runs && space_runs)
+				return fault(read_fault::cut_number, line, 0, as_it_stands(text));
 		}
 		if (tabs > (cells.empty() ? 0 : 1))
 			return fault(read_fault::tab_gap, line, cells.size() + 1, as_it_stands(text));
@@ -555,10 +717,17 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 		return std::nullopt; // blanks and a comment only
 	// A European line read at its commas ("1;0,5" as "1;0" and "5") unless
 	// the comma was asked for.
-	if (!layout.delimiter && separator == ',')
+	if (free_delimiter && separator == ',')
 		for (const field &f : cells)
 			if (!f.quoted && f.raw.find(';') != std::string_view::npos)
 				return fault(read_fault::other_delimiter, line, 0, as_it_stands(text));
+	// A cell holding a number cut by another separator ("1\t0" of "1\t0,5"
+	// read at commas) belongs to another reading.
+	if (!at_blanks)
+		for (std::size_t k = 0; k < cells.size(); k++)
+			if (!cells[k].quoted && cuts_a_number(cells[k].raw))
+				return is_grouped(cells[k].raw) ? fault(read_fault::grouped, line, k + 1, std::string(cells[k].raw))
+				                                : fault(read_fault::cut_number, line, 0, as_it_stands(text));
 	const bool first_line = first;
 	first = false;
 	if (first_line && layout.header) {
@@ -573,7 +742,25 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 		for (std::size_t k = 1; k < cells.size(); k++)
 			if (!cells[k].raw.empty())
 				return fault(read_fault::columns, line, 0, as_it_stands(text));
+	// A column the reader offers is one of a table whose rows are alike.
+	if (even) {
+		std::size_t n = cells.size();
+		while (n > 1 && cells[n - 1].raw.empty())
+			n--;
+		if (!width)
+			width = n;
+		if (n != width) {
+			read_error e = fault(read_fault::missing_column, line, width, as_it_stands(text));
+			e.size = n;
+			return e;
+		}
+	}
 	if (layout.header && at_blanks && cells.size() > names) {
+		// More cells than names: a number grouped with blanks, maybe.
+		for (std::size_t k = 0; k + 1 < cells.size(); k++)
+			if (!cells[k].quoted && !cells[k + 1].quoted &&
+			    is_grouped(std::string(cells[k].raw) + " " + std::string(cells[k + 1].raw)))
+				return fault(read_fault::grouped, line, k + 1, std::string(cells[k].raw) + " " + std::string(cells[k + 1].raw));
 		read_error e = fault(read_fault::unnamed_columns, line, names, as_it_stands(text));
 		e.size = cells.size();
 		return e;
@@ -586,48 +773,39 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 	const field &f = cells[col - 1];
 	if (f.raw.empty())
 		return fault(read_fault::empty_cell, line, col);
-	if (is_error_cell(f.contents))
-		return fault(read_fault::error_cell, line, col, std::string(f.raw));
-	std::optional<float> x = parse_field(f.contents, layout.decimal_comma);
-	if (!x) {
-		if (first_line && looks_like_text(f.contents))
-			return fault(read_fault::header_line, line, col, as_it_stands(text));
-		return fault(read_fault::not_a_number, line, col, std::string(f.raw));
+	// A grouped number cut at the separator: 1,234.50 read at commas, or
+	// 1 234,50 at blanks.
+	if (!f.quoted && (separator == ',' || at_blanks) && col < cells.size() && !cells[col].quoted) {
+		std::string joined(f.raw);
+		const std::string_view mark = at_blanks ? " " : ",";
+		for (std::size_t k = col; k < cells.size() && !cells[k].quoted; k++) {
+			joined.append(mark).append(cells[k].raw);
+			if (is_grouped(joined))
+				return fault(read_fault::grouped, line, col, joined);
+		}
 	}
+	std::optional<float> x = parse_field(f.contents, layout.decimal_comma);
+	if (!x || is_error_cell(f.contents)) {
+		if (first_line && names_a_column(f))
+			return fault(read_fault::header_line, line, col, as_it_stands(text));
+		return bad_cell(f, line, col);
+	}
+	if (doubtful(f))
+		return fault(read_fault::grouped, line, col, std::string(f.raw));
 	outcomes.push_back(*x);
 	return std::nullopt;
 }
 
-// Whether a table's lines are cut at the delimiter: when one was given, or
-// the header is the one column's name, or some line holds the delimiter
-// (outside quotes, before a comment); a file where none does is cut at
-// blanks.
-bool holds_delimiter(std::string_view bytes, line_reader &reader)
-{
-	const text_layout &layout = reader.layout;
-	if (layout.delimiter || (layout.header && !layout.column && layout.column_name.empty()))
-		return true;
-	for (std::size_t pos = 0, line = 1;; line++) {
-		std::size_t end = bytes.find('\n', pos);
-		if (end == std::string_view::npos)
-			end = bytes.size();
-		std::vector<field> cells;
-		// A quote left open ends the cutting: the cells before it were each
-		// ended by a delimiter.
-		const bool open = reader.cells_at_delimiter(bytes.substr(pos, end - pos), line, cells).has_value();
-		if (cells.size() > (open ? 0 : 1))
-			return true;
-		if (end == bytes.size())
-			return false;
-		pos = end + 1;
-	}
-}
-
-reading read_lines(std::string_view bytes, const text_layout &layout)
+// The file read one way: every choice of the layout made (a delimiter of
+// ' ' cuts at runs of blanks).
+reading read_lines(std::string_view bytes, const text_layout &layout, bool free_delimiter, bool even = false,
+                   bool free_mark = false, std::vector<std::size_t> *counts = nullptr)
 {
 	reading r;
 	line_reader reader(layout, r.outcomes);
-	reader.at_blanks = layout.is_table() && !holds_delimiter(bytes, reader);
+	reader.free_delimiter = free_delimiter;
+	reader.free_mark = free_mark;
+	reader.even = even;
 	std::size_t line = 1;
 	for (std::size_t pos = 0;; line++) {
 		std::size_t end = bytes.find('\n', pos);
@@ -641,9 +819,452 @@ reading read_lines(std::string_view bytes, const text_layout &layout)
 			return r;
 		}
 		if (end == bytes.size())
-			return r;
+			break;
 		pos = end + 1;
 	}
+	if (counts)
+		*counts = std::move(reader.counts);
+	return r;
+}
+
+// One way to read the file, and what it needs that the user did not give.
+struct candidate {
+	text_layout layout;
+	bool needs_header = false, needs_column = false, needs_list = false;
+	reading result{};
+	std::vector<std::size_t> counts{};
+
+	bool needs_nothing() const { return !needs_header && !needs_column && !needs_list; }
+};
+
+// The first line that holds anything but blanks, and its number (0: none).
+std::pair<std::string_view, std::size_t> first_content(std::string_view text)
+{
+	for (std::size_t pos = 0, line = 1;; line++) {
+		std::size_t end = text.find('\n', pos);
+		if (end == std::string_view::npos)
+			end = text.size();
+		const std::string_view l = text.substr(pos, end - pos);
+		for (char c : l)
+			if (!is_blank(c))
+				return {l, line};
+		if (end == text.size())
+			return {{}, 0};
+		pos = end + 1;
+	}
+}
+
+// Whether the first line could be a header: its first name is empty
+// (pandas' index column) or starts as text does.
+bool offers_header(std::string_view first)
+{
+	std::size_t i = 0;
+	while (i < first.size() && is_blank(first[i]))
+		i++;
+	if (i < first.size() && (first[i] == ',' || first[i] == ';'))
+		return true; // an empty first name: pandas' index column (",0", ",outcome")
+	while (i < first.size() && (is_blank(first[i]) || first[i] == '"'))
+		i++;
+	std::size_t end = i;
+	while (end < first.size() && !is_blank(first[end]) && first[end] != ',' && first[end] != ';' && first[end] != '"')
+		end++;
+	const std::string_view name = first.substr(i, end - i);
+	return looks_like_text(name) && !is_missing_word(name) && !is_truth_word(name) && !is_error_cell(name) &&
+	       !parse_number(name);
+}
+
+// Every reading the user's options leave, in the order their refusals are
+// preferred: those that need nothing more first.
+std::vector<candidate> candidates(const text_layout &given, std::string_view text)
+{
+	std::vector<candidate> out;
+	std::vector<bool> marks;
+	if (!given.decimal_comma)
+		marks.push_back(false);
+	if (given.delimiter != ',')
+		marks.push_back(true);
+	if (marks.empty()) // no reading fits both: the decimal comma's refusals
+		marks.push_back(true);
+	auto separators = [&](bool comma) {
+		std::vector<char> seps;
+		if (given.delimiter)
+			seps.push_back(given.delimiter);
+		else
+			for (char c : comma ? std::string_view(";\t ") : std::string_view(",;\t "))
+				seps.push_back(c);
+		return seps;
+	};
+	auto add = [&](text_layout l, bool header, bool column, bool list) {
+		out.push_back(candidate{std::move(l), header, column, list});
+	};
+	if (given.list) {
+		for (bool comma : marks) {
+			text_layout l = given;
+			l.decimal_comma = comma;
+			l.delimiter = given.delimiter ? given.delimiter : comma ? ';' : ',';
+			add(l, false, false, false);
+		}
+		return out;
+	}
+	const std::string_view first = first_content(text).first;
+	// The cells a line of the file may have, at most: its first line's.
+	std::size_t widest = 1;
+	for (char c : first)
+		widest += c == ',' || c == ';' || c == '\t' || c == ' ';
+	widest = std::min<std::size_t>(widest, 16);
+	if (given.is_table()) {
+		for (bool comma : marks)
+			for (char sep : separators(comma)) {
+				text_layout l = given;
+				l.decimal_comma = comma;
+				l.delimiter = sep;
+				add(l, false, false, false);
+			}
+	} else {
+		for (bool comma : marks) {
+			text_layout l = given;
+			l.decimal_comma = comma;
+			l.delimiter = given.delimiter ? given.delimiter : comma ? ';' : ',';
+			add(l, false, false, false);
+		}
+	}
+	const bool column_given = given.column || !given.column_name.empty();
+	const bool header_offered = !given.header && offers_header(first);
+	for (int header = 0; header < 2; header++) {
+		if (header ? !(given.header || header_offered) : given.header)
+			continue;
+		const bool needs_header = header && !given.header;
+		for (std::size_t k = column_given ? 0 : needs_header ? 0 : 1; k <= (column_given ? 0 : widest); k++) {
+			if (k == 0 && !needs_header)
+				continue; // the user's own
+			for (bool comma : marks)
+				for (char sep : separators(comma)) {
+					text_layout l = given;
+					l.header = header;
+					if (k)
+						l.column = k;
+					l.decimal_comma = comma;
+					l.delimiter = k || column_given ? sep : given.delimiter ? given.delimiter : comma ? ';' : ',';
+					add(l, needs_header, k != 0, false);
+					if (!(k || column_given))
+						break; // one column: the separator only ends a name
+				}
+		}
+	}
+	if (!given.is_table())
+		for (bool comma : marks) {
+			text_layout l = given;
+			l.list = true;
+			l.decimal_comma = comma;
+			l.delimiter = given.delimiter ? given.delimiter : comma ? ';' : ',';
+			add(l, false, false, true);
+		}
+	return out;
+}
+
+// An option that picks readings, and whether a reading fits it.
+struct option {
+	enum { header, column, list, decimal_comma, delimiter } kind;
+	std::size_t column_number = 0;
+	char delimiter_char = 0;
+
+	bool fits(const candidate &c) const
+	{
+		switch (kind) {
+		case header: return c.layout.header;
+		case column: return c.layout.column == column_number;
+		case list: return c.layout.list;
+		case decimal_comma: return c.layout.decimal_comma;
+		case delimiter: return c.layout.is_table() && c.layout.delimiter == delimiter_char;
+		}
+		return false;
+	}
+
+	std::string text(bool placeholder = false) const
+	{
+		switch (kind) {
+		case header: return "--header";
+		case column: return placeholder ? "--column N" : "--column " + std::to_string(column_number);
+		case list: return "--list";
+		case decimal_comma: return "--decimal-comma";
+		case delimiter: return delimiter_char == '\t' ? "--delimiter '\\t'" : delimiter_char == ';' ? "--delimiter ';'" : "--delimiter ,";
+		}
+		return "";
+	}
+};
+
+bool same_list(const std::vector<float> &a, const std::vector<float> &b)
+{
+	if (a.size() != b.size())
+		return false;
+	for (std::size_t i = 0; i < a.size(); i++)
+		if (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i]))
+			return false;
+	return true;
+}
+
+// The options that pick reading c out of the others that read the file:
+// what it needs, and then the decimal comma or the delimiter if they must
+// be said too; nothing when no options pick it alone.
+std::optional<std::vector<option>> picking(const candidate &c, const std::vector<const candidate *> &read,
+                                           const text_layout &given)
+{
+	std::vector<option> needed;
+	if (c.needs_header)
+		needed.push_back({option::header});
+	if (c.needs_column)
+		needed.push_back({option::column, c.layout.column});
+	if (c.needs_list)
+		needed.push_back({option::list});
+	std::vector<option> more;
+	if (c.layout.decimal_comma && !given.decimal_comma)
+		more.push_back({option::decimal_comma});
+	if (c.layout.is_table() && !given.delimiter && c.layout.delimiter != ' ')
+		more.push_back({option::delimiter, 0, c.layout.delimiter});
+	for (unsigned subset = 0; subset < (1u << more.size()); subset++) {
+		std::vector<option> with = needed;
+		for (std::size_t i = 0; i < more.size(); i++)
+			if (subset >> i & 1)
+				with.push_back(more[i]);
+		bool alone = true;
+		for (const candidate *other : read) {
+			bool fits = true;
+			for (const option &o : with)
+				fits = fits && o.fits(*other);
+			if (fits && !same_list(other->result.outcomes, c.result.outcomes))
+				alone = false;
+		}
+		if (alone)
+			return with;
+	}
+	return std::nullopt;
+}
+
+std::string joined(const std::vector<option> &options, bool placeholder = false)
+{
+	std::string s;
+	for (const option &o : options)
+		s += (s.empty() ? "" : " ") + o.text(placeholder && o.kind == option::column);
+	return s;
+}
+
+// The first outcomes of a reading, as a message shows them.
+std::string preview(const std::vector<float> &outcomes)
+{
+	std::string s;
+	for (std::size_t i = 0; i < outcomes.size() && i < 3; i++) {
+		char buf[64];
+		auto [end, ec] = std::to_chars(buf, buf + sizeof buf, outcomes[i]);
+		s.append(i ? ", " : "").append(buf, end);
+	}
+	if (outcomes.size() > 3)
+		s += ", ...";
+	return outcomes.empty() ? "no outcomes" : s;
+}
+
+// Whether the numbers are a list written across lines: one line of them,
+// or lines of five but the last, which holds fewer (R's write).
+bool across_lines(const std::vector<std::size_t> &counts)
+{
+	if (counts.size() == 1)
+		return counts[0] > 1;
+	if (counts.size() < 2 || counts.back() >= 5)
+		return false;
+	for (std::size_t i = 0; i + 1 < counts.size(); i++)
+		if (counts[i] != 5)
+			return false;
+	return true;
+}
+
+// The refusal when the file reads more than one way, or only in ways that
+// need options not given: which options pick which reading.
+std::optional<read_error> refusal(const std::vector<const candidate *> &read, const text_layout &given,
+                                  std::string_view text)
+{
+	const auto [first, first_line] = first_content(text);
+	read_error e{read_fault::readings, first_line, 0, as_it_stands(first)};
+	e.separator = given.separator();
+	// The distinct lists, each with one of its readings: the one needing
+	// the fewest options.
+	std::vector<const candidate *> lists;
+	for (const candidate *c : read) {
+		auto same = std::find_if(lists.begin(), lists.end(),
+		                         [&](const candidate *l) { return same_list(l->result.outcomes, c->result.outcomes); });
+		auto weight = [](const candidate *x) { return x->needs_header + x->needs_column + x->needs_list; };
+		if (same == lists.end())
+			lists.push_back(c);
+		else if (weight(c) < weight(*same))
+			*same = c;
+	}
+	// A list across lines: only --list is offered; else a table: --list is
+	// not (it would read every column).
+	const candidate *as_list = nullptr;
+	const bool ready = std::any_of(read.begin(), read.end(), [](const candidate *c) { return c->needs_nothing(); });
+	for (const candidate *c : read)
+		if (c->layout.list && !ready && across_lines(c->counts))
+			as_list = c;
+	if (as_list) {
+		e.fault = read_fault::columns;
+		bool commas = false;
+		for (const candidate *l : lists)
+			commas = commas || (l->layout.list && l != as_list && !same_list(l->result.outcomes, as_list->result.outcomes));
+		e.options = "holds more than one number: read every number in turn with --list";
+		if (commas)
+			e.options += " (and --decimal-comma when its commas are decimal commas, 0,5)";
+		return e;
+	}
+	std::vector<std::pair<const candidate *, std::vector<option>>> picked;
+	for (const candidate *l : lists)
+		if (!l->layout.list)
+			if (std::optional<std::vector<option>> p = picking(*l, read, given))
+				picked.emplace_back(l, std::move(*p));
+	// Only columns to choose, under the same other options: the columns'
+	// message.
+	auto base = [](std::vector<option> p) {
+		std::erase_if(p, [](const option &o) { return o.kind == option::column; });
+		return joined(p);
+	};
+	bool one_table = !picked.empty();
+	for (const auto &[c, p] : picked)
+		one_table = one_table && c->needs_column && base(p) == base(picked[0].second);
+	if (one_table || picked.size() == 1) {
+		const auto &[c, p] = picked[0];
+		std::vector<option> rest;
+		for (const option &o : p)
+			if (o.kind != option::header && o.kind != option::column)
+				rest.push_back(o);
+		const std::string column = !c->needs_column ? ""
+		                           : picked.size() > 1 ? "--column N"
+		                                               : "--column " + std::to_string(c->layout.column);
+		const std::string more = rest.empty() ? "" : " and " + joined(rest);
+		if (c->needs_header) {
+			e.fault = read_fault::header_line;
+			e.field = 1;
+			e.options = "looks like a header: use --header" +
+			            (column.empty() ? more : ", with " + column + " to choose a column" + more);
+		} else if (c->needs_column) {
+			e.fault = read_fault::columns;
+			e.options = "has more than one column: choose one with " + column + more;
+		} else {
+			e.options = "reads as " + preview(c->result.outcomes) + " with " + joined(rest);
+		}
+		if (picked.size() == 1 && !one_table && lists.size() > 1)
+			e.fault = read_fault::readings;
+		return e;
+	}
+	if (picked.empty())
+		return std::nullopt; // only --list reads it, and it is no list across lines
+	e.options = "reads more than one way:";
+	for (std::size_t i = 0; i < picked.size(); i++)
+		e.options += std::string(i ? (i + 1 == picked.size() ? "; or" : ";") : "") + " as " +
+		             preview(picked[i].first->result.outcomes) + " with " + joined(picked[i].second);
+	return e;
+}
+
+// Lines end at LF (CRs before it are blanks) or at a CR alone, as Excel
+// for Mac's "CSV (Macintosh)" ends them; each such CR becomes an LF.
+std::string with_line_feeds(std::string_view text, bool &cr_alone)
+{
+	std::string out(text);
+	for (std::size_t i = 0; i < out.size();) {
+		if (out[i] != '\r') {
+			i++;
+			continue;
+		}
+		std::size_t j = i;
+		while (j < out.size() && out[j] == '\r')
+			j++;
+		if (j == out.size() || out[j] != '\n') {
+			for (std::size_t k = i; k < j; k++)
+				out[k] = '\n';
+			cr_alone = true;
+		}
+		i = j;
+	}
+	return out;
+}
+
+// The refusal of a file no reading fits: at the furthest line any reading
+// gets to; on a tie a thousands separator is named first, and a reading
+// whose separator cuts the line wrongly says least. Without the offered
+// --list, when it is not to be offered.
+std::optional<read_error> fitting_none(const std::vector<candidate> &all, bool without_list)
+{
+	auto rank = [](const candidate &c) {
+		const read_fault f = c.result.error->fault;
+		const int says = f == read_fault::grouped ? 3 : f == read_fault::cut_number || f == read_fault::other_delimiter ? 0 : 1;
+		return 4 * c.result.error->line + says;
+	};
+	const candidate *furthest = nullptr;
+	for (const candidate &c : all)
+		if (c.result.error && !(without_list && c.needs_list) && (!furthest || rank(c) > rank(*furthest)))
+			furthest = &c;
+	// A thousands separator anywhere makes every reading doubtful: the
+	// first one is named.
+	for (const candidate &c : all)
+		if (c.result.error && c.result.error->fault == read_fault::grouped &&
+		    (furthest->result.error->fault != read_fault::grouped || c.result.error->line < furthest->result.error->line))
+			furthest = &c;
+	if (!furthest)
+		return std::nullopt;
+	return furthest->result.error;
+}
+
+// The text settled as a whole: every reading the options leave is tried;
+// one list read by all of them, in a reading that needs nothing more, is
+// the outcomes.
+reading settle(std::string_view text, const text_layout &given, std::string_view note)
+{
+	std::vector<candidate> all = candidates(given, text);
+	std::vector<const candidate *> read;
+	for (candidate &c : all) {
+		c.result = read_lines(text, c.layout, !given.delimiter, c.needs_column, !given.decimal_comma, &c.counts);
+		// --list is offered for a list written across lines alone; a
+		// header for a file with an outcome after it, a column of a
+		// table without one for two rows or more.
+		if (!c.result.error && !(c.needs_list && !across_lines(c.counts)) &&
+		    c.result.outcomes.size() >= (c.needs_column && !c.layout.header ? 2u : c.needs_header ? 1u : 0u))
+			read.push_back(&c);
+	}
+	reading r;
+	if (read.empty()) {
+		r.error = fitting_none(all, false);
+	} else {
+		bool one = true, ready = false;
+		for (const candidate *c : read) {
+			one = one && same_list(c->result.outcomes, read[0]->result.outcomes);
+			ready = ready || c->needs_nothing();
+		}
+		// One row of several numbers, a column of it chosen: a list
+		// written across a line (Octave's row vector), one outcome of it.
+		if (one && ready && read[0]->result.outcomes.size() == 1 && given.column && !given.header && !given.list) {
+			text_layout as_list{};
+			as_list.list = true;
+			as_list.decimal_comma = read[0]->layout.decimal_comma;
+			as_list.delimiter = as_list.decimal_comma ? ';' : ',';
+			std::vector<std::size_t> counts;
+			if (!read_lines(text, as_list, true, false, !given.decimal_comma, &counts).error && across_lines(counts)) {
+				const auto [first, first_line] = first_content(text);
+				r.error = read_error{read_fault::columns, first_line, 0, as_it_stands(first)};
+				r.error->options = "holds more than one number, one row: read every number in turn with --list "
+				                   "(--column reads one of them)";
+				r.error->note = note;
+				return r;
+			}
+		}
+		if (one && ready)
+			return std::move(const_cast<candidate *>(read[0])->result);
+		r.error = refusal(read, given, text);
+		if (!r.error)
+			r.error = fitting_none(all, true);
+		if (!r.error) { // readings no option picks apart
+			const auto [first, first_line] = first_content(text);
+			r.error = read_error{read_fault::readings, first_line, 0, as_it_stands(first)};
+			r.error->options = "reads more than one way, and no option picks one";
+		}
+	}
+	r.error->note = note;
+	return r;
 }
 
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
@@ -718,24 +1339,58 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian)
 
 std::string layout_problem(const text_layout &layout)
 {
+	if (layout.list && (layout.header || layout.column || !layout.column_name.empty() || layout.delimiter))
+		return "--list reads every number on every line: it takes no --header, --column or --delimiter";
+	if (layout.column_name == "0" && !layout.header)
+		return "--column needs a column's number, from 1, or its name (0 names a column only with --header)";
 	if (!layout.column_name.empty() && !layout.header)
 		return "--column " + layout.column_name + " names a column: that needs --header (or give its number)";
-	if (layout.delimiter && layout.delimiter != ',' && layout.delimiter != ';' && layout.delimiter != '\t')
+	if (layout.delimiter && layout.delimiter != ',' && layout.delimiter != ';' && layout.delimiter != '\t' &&
+	    layout.delimiter != ' ')
 		return "--delimiter takes , or ; or \\t (a tab)";
 	if (layout.decimal_comma && layout.delimiter == ',')
 		return "with --decimal-comma fields are separated by ;, tabs or blanks, never by a comma";
 	return "";
 }
 
+std::string decoded_text(std::string_view bytes, std::string *note)
+{
+	std::string converted;
+	std::string_view text = bytes;
+	bool marked = true;
+	if (bytes.starts_with(UTF8_BOM))
+		text.remove_prefix(UTF8_BOM.size());
+	else if (bytes.starts_with(UTF16LE_BOM) || bytes.starts_with(UTF16BE_BOM))
+		text = converted = utf16_to_utf8(bytes.substr(2), bytes.starts_with(UTF16BE_BOM));
+	else
+		marked = false;
+	// A UTF-8 file with its mark converted to UTF-16 (or marked again)
+	// holds the mark twice: the second is no text either.
+	const bool doubled = marked && text.starts_with(UTF8_BOM);
+	if (doubled)
+		text.remove_prefix(UTF8_BOM.size());
+	bool cr_alone = false;
+	const std::string lines = with_line_feeds(text, cr_alone);
+	std::string said;
+	if (doubled)
+		said = "the file starts with two byte-order marks: a UTF-8 file with its mark, converted again";
+	if (cr_alone)
+		said += std::string(said.empty() ? "" : "; ") + "lines end in a CR alone, as Excel for Mac's \"CSV (Macintosh)\" ends them";
+	if (note)
+		*note = std::move(said);
+	return lines;
+}
+
+reading read_one_way(std::string_view text, const text_layout &layout, const guesses &guessed)
+{
+	return read_lines(text, layout, guessed.delimiter, guessed.column, guessed.decimal_comma);
+}
+
 reading read_text(std::string_view bytes, const text_layout &layout)
 {
-	if (bytes.starts_with(UTF8_BOM))
-		return read_lines(bytes.substr(UTF8_BOM.size()), layout);
-	if (bytes.starts_with(UTF16LE_BOM))
-		return read_lines(utf16_to_utf8(bytes.substr(UTF16LE_BOM.size()), false), layout);
-	if (bytes.starts_with(UTF16BE_BOM))
-		return read_lines(utf16_to_utf8(bytes.substr(UTF16BE_BOM.size()), true), layout);
-	return read_lines(bytes, layout);
+	std::string note;
+	const std::string text = decoded_text(bytes, &note);
+	return settle(text, layout, note);
 }
 
 reading read_f32(std::string_view bytes)
@@ -824,6 +1479,8 @@ std::string shown_bytes(std::string_view text)
 	return out;
 }
 
+std::string describe_fault(const read_error &error, std::string_view name, bool list_only);
+
 // What a reader of lists alone says of a header or a table row.
 constexpr std::string_view LIST_ONLY = "--against reads one number a line: save the column of outcomes alone, "
                                        "without a header";
@@ -831,6 +1488,16 @@ constexpr std::string_view LIST_ONLY = "--against reads one number a line: save 
 } // namespace
 
 std::string describe(const read_error &error, std::string_view name, bool list_only)
+{
+	std::string said = describe_fault(error, name, list_only);
+	if (!error.note.empty())
+		said += " (" + error.note + ")";
+	return said;
+}
+
+namespace {
+
+std::string describe_fault(const read_error &error, std::string_view name, bool list_only)
 {
 	auto printable = [](std::string_view text) {
 		constexpr std::size_t SHOWN = 60;
@@ -841,10 +1508,12 @@ std::string describe(const read_error &error, std::string_view name, bool list_o
 		quoted += printable(text);
 		return quoted += '"';
 	};
-	const std::string_view separators = error.separator == ',' ? "commas" : error.separator == ';' ? "semicolons" : "tabs";
-	const std::string_view separator = error.separator == ',' ? "a comma" : error.separator == ';' ? "a semicolon" : "a tab";
+	const std::string_view separators = error.separator == ',' ? "commas" : error.separator == ';' ? "semicolons" : error.separator == ' ' ? "blanks" : "tabs";
+	const std::string_view separator = error.separator == ',' ? "a comma" : error.separator == ';' ? "a semicolon" : error.separator == ' ' ? "a blank" : "a tab";
 	const std::string where = std::string(name) + ":" + std::to_string(error.line) + ": ";
 	const std::string cell = error.table ? where + "column " + std::to_string(error.field) + ": " : where;
+	if (!error.options.empty() && !list_only)
+		return where + shown(error.text) + " " + error.options;
 	switch (error.fault) {
 	case read_fault::not_a_number:
 		return cell + "not a number: " + shown(error.text);
@@ -900,6 +1569,9 @@ std::string describe(const read_error &error, std::string_view name, bool list_o
 	case read_fault::unclosed_quote:
 		return where + "a quote that is not closed on its line: " + shown(error.text);
 	case read_fault::empty_line:
+		if (!error.table)
+			return where + "an empty line between outcomes: a missing value (a spreadsheet's empty cell) is never "
+			       "left out";
 		return where + "column " + std::to_string(error.field) + " is empty (an empty line, in a table)";
 	case read_fault::tab_gap:
 		return where + shown(error.text) + " has an empty cell between tabs, or a tab before its first cell: read "
@@ -908,11 +1580,35 @@ std::string describe(const read_error &error, std::string_view name, bool list_o
 		return where + shown(error.text) + " has " + std::to_string(error.size) + " columns and the header names " +
 		       std::to_string(error.field) + ": a column has no name (R's write.table writes row names so; give "
 		       "it row.names = FALSE)";
+	case read_fault::missing_value:
+		return cell + "a missing value, " + shown(error.text) + ", where a number should be: a missing outcome is "
+		       "never left out";
+	case read_fault::truth_value:
+		return cell + "a truth value, " + shown(error.text) + ", where a number should be";
+	case read_fault::not_a_name:
+		return where + shown(error.text) + " is a missing or truth value, not a column's name: the first line is "
+		       "no header";
+	case read_fault::grouped:
+		return cell + shown(error.text) + " is written with a thousands separator, which tavro-summary does not "
+		       "read: save the numbers without one (a format such as 0.00, not #,##0.00)";
+	case read_fault::cut_number:
+		if (error.separator == ' ')
+			return where + shown(error.text) + " has tabs between some cells and blanks between others: read "
+			       "tab-separated columns with --delimiter '\\t'";
+		return where + shown(error.text) + " has a cell of two numbers when cut at " + std::string(separators) +
+		       ": they are no delimiter here";
+	case read_fault::one_reading:
+	case read_fault::readings:
+		if (list_only)
+			return where + shown(error.text) + " is no list of numbers one a line: " + std::string(LIST_ONLY);
+		return where + shown(error.text) + " " + error.options;
 	case read_fault::partial_value:
 		break;
 	}
 	return std::string(name) + ": " + std::to_string(error.size) +
 	       " bytes is not a whole number of 4-byte binary32 values";
 }
+
+} // namespace
 
 } // namespace tavro

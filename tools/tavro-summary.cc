@@ -51,7 +51,7 @@ void usage(std::FILE *to, const char *default_library)
 	tavro::print(to,
 	        "usage: tavro-summary [--json] [--dismiss-box] [--library PATH] [--header]\n"
 	        "                     [--column N|NAME] [--delimiter C] [--decimal-comma]\n"
-	        "                     [--f32] [FILE...]\n"
+	        "                     [--list] [--f32] [FILE...]\n"
 	        "       tavro-summary --help | --version\n"
 	        "\n"
 	        "Reads outcomes from the FILEs in turn, or from standard input when there is\n"
@@ -60,31 +60,16 @@ void usage(std::FILE *to, const char *default_library)
 	        "as the shortest decimal that reads back to it and as its 64-bit pattern, with\n"
 	        "OVERLIMIT_RESULT and DOMAIN_NAN named where they come back.\n"
 	        "\n"
-	        "Input is text: one number a line, as many lines as you like, in any form\n"
-	        "strtod reads (1, -2.5e3, 0x1p-4, inf, nan, ...) and as older Microsoft\n"
-	        "runtimes print them (1.#INF, -1.#IND, 1.#QNAN0, ...), in double quotes too\n"
-	        "(\"0.5\"). A # starts a comment to the end of its line where a number could\n"
-	        "start (1 # note), never inside one. A comma ends a number, but each line is\n"
-	        "one column: blanks, a comma or a tab between two numbers (1 0.5, 1,0.5) make\n"
-	        "a table row, refused until --column chooses a column. A comma that ends a\n"
-	        "line is accepted, as loops that print \"x,\" write it; nothing between two\n"
-	        "commas, or a comma that starts a line, is a missing number and bad input. A\n"
-	        "first line of text (a header) is refused until --header says there is one,\n"
-	        "and so is a spreadsheet's error cell (#N/A, #DIV/0!, #VALUE!, #REF!, #NAME?,\n"
-	        "#NUM!, #NULL!). Files in UTF-8 (with or without a byte-order mark) and in\n"
-	        "UTF-16 with a byte-order mark (what Windows PowerShell 5 writes with >) are\n"
-	        "read alike. Each number is rounded to single precision once, as a host\n"
-	        "storing it in a float would: beyond the float range it becomes inf or -inf,\n"
-	        "below it a subnormal or a zero.\n"
-	        "\n"
 	        "  --header        the first line names the columns (quoted names are fine)\n"
 	        "  --column N|NAME read the one column N (from 1), or the one the header names\n"
-	        "                  NAME; every line must have it, and an empty cell (an empty\n"
-	        "                  line between rows too) is bad input\n"
-	        "  --delimiter C   what separates the columns: , (the default) or ; or \\t; in\n"
-	        "                  a file where no line holds it, runs of blanks do\n"
-	        "  --decimal-comma 0,5 is one half; then columns are separated by ; (the\n"
-	        "                  default), tabs or blanks, never by a comma\n"
+	        "                  NAME (0 is a name: pandas names a Series' column so)\n"
+	        "  --delimiter C   what separates the columns: , or ; or \\t (a tab)\n"
+	        "  --decimal-comma 0,5 is one half; columns are then separated by ;, tabs or\n"
+	        "                  blanks, never by a comma\n"
+	        "  --list          every number on every line, left to right, is an outcome\n"
+	        "                  (R's write and cat, a spreadsheet's row); blanks, tabs and\n"
+	        "                  commas separate them (with --decimal-comma: blanks, tabs\n"
+	        "                  and semicolons)\n"
 	        "  --f32           the FILEs hold raw little-endian binary32 values instead\n"
 	        "  --json          print one JSON object instead of the table\n"
 	        "  --dismiss-box   run unattended: dismiss the library's error box at once and\n"
@@ -95,15 +80,37 @@ void usage(std::FILE *to, const char *default_library)
 	        "  -h, --help      print this help\n"
 	        "  --version       print the version and the commit it was built from\n"
 	        "\n"
-	        "Spreadsheets saved as text:\n"
-	        "  US, a header and a column named outcome (trial,outcome then 1,0.5 ...):\n"
+	        "Rules for text, in full in the manual page (man tavro-summary) and in\n"
+	        "docs/tools.md:\n"
+	        "  one reading     the layout (encoding, line ends, separator, decimal mark,\n"
+	        "                  quoting, header) is settled for the whole file: it is read\n"
+	        "                  only when every reading that fits all its lines gives the\n"
+	        "                  same outcomes, else refused, naming the option that picks\n"
+	        "                  each reading\n"
+	        "  options narrow  the options narrow the readings, and never force one that\n"
+	        "                  does not fit every line\n"
+	        "  missing values  an empty field or cell (an empty line between outcomes\n"
+	        "                  too), NA, TRUE, FALSE or an error cell (#N/A, #DIV/0!, ...)\n"
+	        "                  is bad input, never dropped, and never a column's name\n"
+	        "  thousands       a number with a thousands separator (1,234.50, 1 234,5)\n"
+	        "                  is refused\n"
+	        "  numbers         any form strtod reads (1, -2.5e3, 0x1p-4, inf, nan) and\n"
+	        "                  the older Microsoft spellings (1.#INF, -1.#IND), in double\n"
+	        "                  quotes too, each rounded once to single precision\n"
+	        "  comments        # starts one where a number could start, never inside one\n"
+	        "  encodings       UTF-8 (a byte-order mark or none), UTF-16 with a\n"
+	        "                  byte-order mark, a doubled mark too\n"
+	        "  line ends       LF, CRLF, or CR alone (Excel for Mac), mixed too\n"
+	        "\n"
+	        "Spreadsheets and programs' files:\n"
+	        "  a header and a column named outcome (trial,outcome then 1,0.5 ...):\n"
 	        "    tavro-summary --header --column outcome data.csv\n"
-	        "  European, the same with ; and decimal commas (trial;outcome then 1;0,5 ...):\n"
-	        "    tavro-summary --header --column outcome --decimal-comma data.csv\n"
-	        "  Tab-separated, no header, the outcomes in the second column:\n"
-	        "    tavro-summary --column 2 --delimiter '\\t' data.txt\n"
-	        "  numpy's savetxt or Octave's save -ascii, the outcomes in the second column:\n"
-	        "    tavro-summary --column 2 out.txt\n"
+	        "  the same from a European sheet (trial;outcome then 1;0,5 ...):\n"
+	        "    tavro-summary --header --column outcome data.csv\n"
+	        "  no header, the outcomes in the second column (tabs, blanks, commas):\n"
+	        "    tavro-summary --column 2 data.txt\n"
+	        "  R's write(x, f) or cat(x, file = f), a row of a sheet:\n"
+	        "    tavro-summary --list x.txt\n"
 	        "\n"
 	        "The default is the " TAVRO_LIBRARY_NAME " beside tavro-summary"
 #ifndef _WIN32
@@ -277,7 +284,12 @@ bool set_column(const char *value, tavro::text_layout &layout)
 		layout.column_name = value;
 		return true;
 	}
-	layout.column = tavro::parse_number<std::size_t>(v).value_or(0);
+	const std::optional<std::size_t> n = tavro::parse_number<std::size_t>(v);
+	if (n == 0) {
+		layout.column_name = value; // no column 0: pandas names its Series' column so
+		return true;
+	}
+	layout.column = n.value_or(0);
 	return layout.column > 0;
 }
 
@@ -336,6 +348,8 @@ int summarise(int argc, char **argv)
 			f32 = true;
 		} else if (cl.is("--header")) {
 			layout.header = layout_given = true;
+		} else if (cl.is("--list")) {
+			layout.list = layout_given = true;
 		} else if (cl.is("--decimal-comma")) {
 			layout.decimal_comma = layout_given = true;
 		} else if (cl.names("--column")) {
@@ -369,8 +383,8 @@ int summarise(int argc, char **argv)
 	if (files.empty())
 		files.push_back("-");
 	if (f32 && layout_given) {
-		tavro::print(stderr, "tavro-summary: --header, --column, --delimiter and --decimal-comma read text, "
-		                     "not --f32's binary32\n");
+		tavro::print(stderr, "tavro-summary: --header, --column, --delimiter, --decimal-comma and --list read "
+		                     "text, not --f32's binary32\n");
 		return BAD_INPUT;
 	}
 	if (const std::string problem = tavro::layout_problem(layout); !problem.empty()) {

@@ -212,12 +212,54 @@ bool ref_error_cell(std::string_view word)
 	return false;
 }
 
+std::string ref_lower(std::string_view s)
+{
+	std::string out(s);
+	for (char &c : out)
+		c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+	return out;
+}
+
+bool ref_missing(std::string_view word)
+{
+	const std::string w = ref_lower(word);
+	return w == "na" || w == "n/a" || w == "null" || w == "#n/a";
+}
+
+bool ref_truth(std::string_view word)
+{
+	const std::string w = ref_lower(word);
+	return w == "true" || w == "false";
+}
+
+// A comment's start: no error cell, with any commas and semicolons after it.
+bool ref_error_start(std::string_view word)
+{
+	while (!word.empty() && (word.back() == ',' || word.back() == ';'))
+		word.remove_suffix(1);
+	return ref_error_cell(word);
+}
+
+// 1,234.50, 1.234,5, 1 234,5: groups of three after one mark, then maybe
+// another mark and digits.
+bool ref_grouped(const std::string &word)
+{
+	static const std::regex grouped("[+-]?[1-9][0-9]{0,2}(,|\\.|'| |\xC2\xA0|\xE2\x80\xAF)[0-9]{3}(\\1[0-9]{3})*([.,][0-9]*)?");
+	std::smatch m;
+	if (!std::regex_match(word, m, grouped))
+		return false;
+	return !m[3].matched || m[3].str().substr(0, 1) != m[1].str();
+}
+
 // A field's number: with the decimal comma, no '.' and each ',' a point.
 std::optional<std::uint32_t> ref_value(std::string_view word, bool decimal_comma)
 {
 	std::string text(word);
 	if (decimal_comma) {
 		if (text.find('.') != std::string::npos)
+			return std::nullopt;
+		const std::string digits = text.substr(!text.empty() && (text[0] == '+' || text[0] == '-'));
+		if (!digits.empty() && (digits.front() == ',' || digits.back() == ','))
 			return std::nullopt;
 		std::replace(text.begin(), text.end(), ',', '.');
 	}
@@ -269,14 +311,23 @@ ref_field ref_unquote(std::string_view raw, bool unclosed)
 	return f;
 }
 
-struct layout_case {
-	tavro::text_layout layout;
-	const char *name;
-};
-
 ref_error make_error(tavro::read_fault fault, std::size_t line, std::size_t field, std::string text = "")
 {
 	return ref_error{fault, line, field, std::move(text)};
+}
+
+// Why a field is no number.
+ref_error ref_bad(const ref_field &f, std::size_t n, std::size_t k)
+{
+	if (ref_error_cell(f.contents))
+		return make_error(tavro::read_fault::error_cell, n, k, f.raw);
+	if (ref_missing(f.contents))
+		return make_error(tavro::read_fault::missing_value, n, k, f.raw);
+	if (ref_truth(f.contents))
+		return make_error(tavro::read_fault::truth_value, n, k, f.raw);
+	if (ref_grouped(f.contents))
+		return make_error(tavro::read_fault::grouped, n, k, f.raw);
+	return make_error(tavro::read_fault::not_a_number, n, k, f.raw);
 }
 
 // A list: the line's quotes found first (one opens where a field can start,
@@ -284,12 +335,14 @@ ref_error make_error(tavro::read_fault fault, std::size_t line, std::size_t fiel
 // (a '#' where a field can start, unless an error cell stands there), then
 // its cells at the delimiters and the words of each cell at the blanks.
 std::optional<ref_error> ref_list_line(std::string_view line, std::size_t n, const tavro::text_layout &layout,
-                                       bool &first, std::size_t &empty, std::vector<std::uint32_t> &bits)
+                                       const tavro::guesses &guessed, bool &first, std::size_t &empty,
+                                       std::vector<std::uint32_t> &bits)
 {
 	const char sep = layout.separator();
 	auto is_blank = [&](char c) { return blank(c) && c != sep; };
-	if (layout.delimiter && std::all_of(line.begin(), line.end(), is_blank)) {
-		empty = empty ? empty : n;
+	if (!layout.list && std::all_of(line.begin(), line.end(), is_blank)) {
+		if (!first)
+			empty = empty ? empty : n;
 		return std::nullopt;
 	}
 	struct word {
@@ -327,7 +380,7 @@ std::optional<ref_error> ref_list_line(std::string_view line, std::size_t n, con
 			std::size_t end = i;
 			while (end < line.size() && !is_blank(line[end]) && line[end] != sep)
 				end++;
-			if (!ref_error_cell(line.substr(i, end - i))) {
+			if (!ref_error_start(line.substr(i, end - i))) {
 				cut = i;
 				break;
 			}
@@ -381,14 +434,14 @@ std::optional<ref_error> ref_list_line(std::string_view line, std::size_t n, con
 	if (first) {
 		first = false;
 		auto names = [&](const ref_field &f) {
-			return !f.unclosed && !ref_error_cell(f.contents) && !ref_value(f.contents, layout.decimal_comma) &&
-			       ref_text_like(f.contents);
+			return !f.unclosed && !ref_error_cell(f.contents) && !ref_missing(f.contents) && !ref_truth(f.contents) &&
+			       !ref_value(f.contents, layout.decimal_comma) && ref_text_like(f.contents);
 		};
-		if (!fields.empty() && names(fields[0]))
+		if (!layout.list && !fields.empty() && names(fields[0]))
 			return make_error(tavro::read_fault::header_line, n, 1, ref_trim_end(line, sep));
 		// ",outcome": a header whose first name is empty.
-		if (fields.empty() && problem && problem->fault == tavro::read_fault::leading_comma && cells.size() > 1 &&
-		    !cells[1].empty()) {
+		if (!layout.list && fields.empty() && problem && problem->fault == tavro::read_fault::leading_comma &&
+		    cells.size() > 1 && !cells[1].empty()) {
 			const word &wd = cells[1][0];
 			if (names(ref_unquote(line.substr(wd.begin, wd.end - wd.begin), wd.unclosed)))
 				return make_error(tavro::read_fault::header_line, n, 1, ref_trim_end(line, sep));
@@ -396,14 +449,31 @@ std::optional<ref_error> ref_list_line(std::string_view line, std::size_t n, con
 	}
 	if (problem)
 		return problem;
-	if (columns)
+	if (columns && !layout.list)
 		return make_error(tavro::read_fault::columns, n, 0, ref_trim_end(line, sep));
+	// --list: a word of the line, before its comment, that is a grouped
+	// number.
+	if (layout.list && !layout.decimal_comma) {
+		const std::string_view before = line.substr(0, cut);
+		for (std::size_t i = 0; i < before.size();) {
+			if (is_blank(before[i])) {
+				i++;
+				continue;
+			}
+			std::size_t end = i;
+			while (end < before.size() && !is_blank(before[end]))
+				end++;
+			if (ref_grouped(std::string(before.substr(i, end - i))))
+				return make_error(tavro::read_fault::grouped, n, 0, std::string(before.substr(i, end - i)));
+			i = end;
+		}
+	}
 	for (std::size_t k = 0; k < fields.size(); k++) {
-		if (ref_error_cell(fields[k].contents))
-			return make_error(tavro::read_fault::error_cell, n, k + 1, fields[k].raw);
 		std::optional<std::uint32_t> x = ref_value(fields[k].contents, layout.decimal_comma);
-		if (!x)
-			return make_error(tavro::read_fault::not_a_number, n, k + 1, fields[k].raw);
+		if (ref_error_cell(fields[k].contents) || !x)
+			return ref_bad(fields[k], n, k + 1);
+		if (guessed.decimal_comma && layout.decimal_comma && ref_grouped(fields[k].contents))
+			return make_error(tavro::read_fault::grouped, n, k + 1, fields[k].raw);
 		bits.push_back(*x);
 	}
 	return std::nullopt;
@@ -414,14 +484,26 @@ std::optional<ref_error> ref_list_line(std::string_view line, std::size_t n, con
 // an unquoted cell, ends the line unless an error cell stands there.
 struct ref_table {
 	const tavro::text_layout &layout;
+	const tavro::guesses &guessed;
 	char sep;
 	bool first = true;
 	std::size_t column;
 	std::size_t empty = 0;   // the first line of blanks only since the header or a row
-	bool by_blanks = false;  // cut at blanks: no line has a delimiter outside quotes
+	bool by_blanks = false;  // cut at runs of blanks (the delimiter ' ')
 	std::size_t names = 0;   // the header's cells
+	std::size_t width = 0;   // a guessed column: the first row's cells
 
-	bool is_blank(char c) const { return blank(c) && c != sep; }
+	bool is_blank(char c) const { return blank(c) && (c != sep || by_blanks); }
+
+	// Two numbers in one cell, another separator between them: a digit,
+	// spaces, a blank or ';' (',' without the decimal comma), spaces, a digit.
+	bool cuts(const std::string &raw) const
+	{
+		std::string others = layout.decimal_comma ? "\t ;" : "\t ;,";
+		others.erase(std::remove(others.begin(), others.end(), sep), others.end());
+		const std::regex cut("[0-9] *[" + others + "] *[0-9]");
+		return std::regex_search(raw, cut);
+	}
 	std::string trim(std::string_view s) const
 	{
 		while (!s.empty() && is_blank(s.front()))
@@ -455,13 +537,13 @@ struct ref_table {
 			while (end < text.size() && text[end] != sep)
 				end++;
 			std::string cell = trim(text.substr(start, end - start));
-			if (!cell.empty() && cell[0] == '#' && !ref_error_cell(cell))
+			if (!cell.empty() && cell[0] == '#' && !ref_error_start(cell))
 				break;
 			ref_field f = ref_unquote(cell, false);
 			const bool clean = quoted && f.contents != f.raw; // in quotes, and nothing after them
 			if (!clean)
 				for (std::size_t k = 1; k < cell.size(); k++)
-					if (cell[k] == '#' && is_blank(cell[k - 1]) && !ref_error_cell(trim(cell.substr(k)))) {
+					if (cell[k] == '#' && is_blank(cell[k - 1]) && !ref_error_start(trim(cell.substr(k)))) {
 						cell = trim(cell.substr(0, k));
 						done = true;
 						break;
@@ -487,6 +569,7 @@ struct ref_table {
 	std::optional<ref_error> at_blanks(std::string_view text, std::size_t n, std::vector<ref_field> &cells) const
 	{
 		std::size_t i = 0;
+		bool tab_runs = false, space_runs = false;
 		for (;;) {
 			std::size_t run_tabs = 0;
 			while (i < text.size() && is_blank(text[i]))
@@ -505,8 +588,13 @@ struct ref_table {
 			while (end < text.size() && !is_blank(text[end]))
 				end++;
 			const std::string_view wd = text.substr(i, end - i);
-			if (wd[0] == '#' && !ref_error_cell(wd))
+			if (wd[0] == '#' && !ref_error_start(wd))
 				return std::nullopt;
+			if (!cells.empty()) {
+				(run_tabs ? tab_runs : space_runs) = true;
+				if (tab_runs && space_runs)
+					return make_error(tavro::read_fault::cut_number, n, 0, ref_trim_end(text, sep));
+			}
 			if (run_tabs > 1 || (cells.empty() && run_tabs > 0))
 				return make_error(tavro::read_fault::tab_gap, n, cells.size() + 1, ref_trim_end(text, sep));
 			if (open)
@@ -519,7 +607,8 @@ struct ref_table {
 	std::optional<ref_error> line(std::string_view text, std::size_t n, std::vector<std::uint32_t> &bits)
 	{
 		if (std::all_of(text.begin(), text.end(), [&](char c) { return is_blank(c); })) {
-			empty = empty ? empty : n;
+			if (!first)
+				empty = empty ? empty : n;
 			return std::nullopt;
 		}
 		std::vector<ref_field> cells;
@@ -527,10 +616,15 @@ struct ref_table {
 			return e;
 		if (cells.empty())
 			return std::nullopt;
-		if (!layout.delimiter && sep == ',')
+		if (guessed.delimiter && sep == ',')
 			for (const ref_field &c : cells)
 				if (c.raw == c.contents && c.raw.find(';') != std::string::npos)
 					return make_error(tavro::read_fault::other_delimiter, n, 0, ref_trim_end(text, sep));
+		if (!by_blanks)
+			for (std::size_t k = 0; k < cells.size(); k++)
+				if (cells[k].raw == cells[k].contents && cuts(cells[k].raw))
+					return ref_grouped(cells[k].raw) ? make_error(tavro::read_fault::grouped, n, k + 1, cells[k].raw)
+					                                 : make_error(tavro::read_fault::cut_number, n, 0, ref_trim_end(text, sep));
 		const bool first_line = first;
 		first = false;
 		if (first_line && layout.header) {
@@ -557,6 +651,11 @@ struct ref_table {
 						return make_error(tavro::read_fault::header_columns, n, 0, ref_trim_end(text, sep));
 				column = 1;
 			}
+			if (column <= cells.size()) {
+				const ref_field &name = cells[column - 1];
+				if (ref_error_cell(name.contents) || ref_missing(name.contents) || ref_truth(name.contents))
+					return make_error(tavro::read_fault::not_a_name, n, column, name.raw);
+			}
 			return std::nullopt;
 		}
 		const std::size_t col = column ? column : 1;
@@ -566,6 +665,19 @@ struct ref_table {
 			for (std::size_t k = 1; k < cells.size(); k++)
 				if (!cells[k].raw.empty())
 					return make_error(tavro::read_fault::columns, n, 0, ref_trim_end(text, sep));
+		if (guessed.column) {
+			std::size_t count = cells.size();
+			while (count > 1 && cells[count - 1].raw.empty())
+				count--;
+			width = width ? width : count;
+			if (count != width)
+				return make_error(tavro::read_fault::missing_column, n, width, ref_trim_end(text, sep));
+		}
+		if (layout.header && by_blanks && cells.size() > names)
+			for (std::size_t k = 0; k + 1 < cells.size(); k++)
+				if (cells[k].raw == cells[k].contents && cells[k + 1].raw == cells[k + 1].contents &&
+				    ref_grouped(cells[k].raw + " " + cells[k + 1].raw))
+					return make_error(tavro::read_fault::grouped, n, k + 1, cells[k].raw + " " + cells[k + 1].raw);
 		if (layout.header && by_blanks && cells.size() > names)
 			return make_error(tavro::read_fault::unnamed_columns, n, names, ref_trim_end(text, sep));
 		if (cells.size() < col)
@@ -573,46 +685,69 @@ struct ref_table {
 		const ref_field &f = cells[col - 1];
 		if (f.raw.empty())
 			return make_error(tavro::read_fault::empty_cell, n, col);
-		if (ref_error_cell(f.contents))
-			return make_error(tavro::read_fault::error_cell, n, col, f.raw);
-		std::optional<std::uint32_t> x = ref_value(f.contents, layout.decimal_comma);
-		if (!x) {
-			if (first_line && ref_text_like(f.contents))
-				return make_error(tavro::read_fault::header_line, n, col, ref_trim_end(text, sep));
-			return make_error(tavro::read_fault::not_a_number, n, col, f.raw);
+		// Read at commas or blanks, a grouped number cut there: 1,234.50.
+		if ((sep == ',' || by_blanks) && f.raw == f.contents) {
+			std::string joined = f.raw;
+			for (std::size_t k = col; k < cells.size() && cells[k].raw == cells[k].contents; k++) {
+				joined += (by_blanks ? " " : ",") + cells[k].raw;
+				if (ref_grouped(joined))
+					return make_error(tavro::read_fault::grouped, n, col, joined);
+			}
 		}
+		std::optional<std::uint32_t> x = ref_value(f.contents, layout.decimal_comma);
+		if (ref_error_cell(f.contents) || !x) {
+			if (first_line && !ref_error_cell(f.contents) && !ref_missing(f.contents) && !ref_truth(f.contents) &&
+			    ref_text_like(f.contents))
+				return make_error(tavro::read_fault::header_line, n, col, ref_trim_end(text, sep));
+			return ref_bad(f, n, col);
+		}
+		if (guessed.decimal_comma && layout.decimal_comma && ref_grouped(f.contents))
+			return make_error(tavro::read_fault::grouped, n, col, f.raw);
 		bits.push_back(*x);
 		return std::nullopt;
 	}
 };
 
-ref_reading ref_read_text(std::string_view input, const tavro::text_layout &layout)
+// The text as the reader reads it: a UTF-8 byte-order mark dropped, or
+// UTF-16 after its mark converted; then a UTF-8 mark after the first one
+// dropped too; each CR that no LF follows (after more CRs) an LF.
+std::string ref_decode(std::string_view input)
 {
-	std::string converted;
-	if (input.substr(0, 3) == "\xEF\xBB\xBF") {
-		input.remove_prefix(3);
-	} else if (input.substr(0, 2) == "\xFF\xFE" || input.substr(0, 2) == "\xFE\xFF") {
-		converted = ref_utf16(input.substr(2), input[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE");
-		input = converted;
+	std::string text;
+	bool marked = true;
+	if (input.substr(0, 3) == "\xEF\xBB\xBF")
+		text = input.substr(3);
+	else if (input.substr(0, 2) == "\xFF\xFE" || input.substr(0, 2) == "\xFE\xFF")
+		text = ref_utf16(input.substr(2), input[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE");
+	else
+		text = input, marked = false;
+	if (marked && text.substr(0, 3) == "\xEF\xBB\xBF")
+		text.erase(0, 3);
+	static const std::regex lone_crs("\r+(?!\r|\n)");
+	std::string out;
+	std::sregex_iterator it(text.begin(), text.end(), lone_crs), end;
+	std::size_t at = 0;
+	for (; it != end; ++it) {
+		out.append(text, at, static_cast<std::size_t>(it->position()) - at);
+		out.append(static_cast<std::size_t>(it->length()), '\n');
+		at = static_cast<std::size_t>(it->position() + it->length());
 	}
+	out.append(text, at);
+	return out;
+}
+
+// Decoded text read in the one layout given, every choice made.
+ref_reading ref_read_text(std::string_view text, const tavro::text_layout &layout, const tavro::guesses &guessed)
+{
 	ref_reading r;
-	std::vector<std::string_view> lines = split(input, '\n');
+	std::vector<std::string_view> lines = split(text, '\n');
 	bool first = true;
 	std::size_t empty = 0;
-	ref_table table{layout, layout.separator(), true, layout.column};
-	// Cut at blanks when no line, cut at the delimiters, gives two cells (or
-	// one before a quote left open).
-	if (layout.is_table() && !layout.delimiter && (layout.column || !layout.column_name.empty())) {
-		table.by_blanks = true;
-		for (std::size_t n = 0; n < lines.size() && table.by_blanks; n++) {
-			std::vector<ref_field> cells;
-			const bool open = table.at_delimiters(lines[n], n + 1, cells).has_value();
-			table.by_blanks = cells.size() < (open ? 1 : 2);
-		}
-	}
+	ref_table table{layout, guessed, layout.separator(), true, layout.column};
+	table.by_blanks = layout.delimiter == ' ';
 	for (std::size_t n = 0; n < lines.size(); n++) {
 		std::optional<ref_error> e = layout.is_table() ? table.line(lines[n], n + 1, r.bits)
-		                                               : ref_list_line(lines[n], n + 1, layout, first, empty, r.bits);
+		                                               : ref_list_line(lines[n], n + 1, layout, guessed, first, empty, r.bits);
 		if (e) {
 			r.error = e;
 			r.bits.clear();
@@ -633,21 +768,26 @@ ref_reading ref_read_text(std::string_view input, const tavro::text_layout &layo
 
 using tavro::hex32;
 
-void check_text(std::string_view input, const tavro::text_layout &layout)
+void check_one_way(std::string_view input, const tavro::text_layout &layout, const tavro::guesses &guessed)
 {
-	tavro::reading got = tavro::read_text(input, layout);
-	ref_reading want = ref_read_text(input, layout);
+	const std::string text = tavro::decoded_text(input);
+	if (text != ref_decode(input))
+		disagree(input, "decoded text differs");
+	tavro::reading got = tavro::read_one_way(text, layout, guessed);
+	ref_reading want = ref_read_text(text, layout, guessed);
 	if (got.error.has_value() != want.error.has_value())
 		disagree(input, got.error ? "reader refused: " + tavro::describe(*got.error, "input")
 		                          : "reference refused at line " + std::to_string(want.error->line) + ", field " +
-		                                std::to_string(want.error->field) + ", text \"" + want.error->text + "\"");
+		                                std::to_string(want.error->field) + ", fault " +
+		                                std::to_string(static_cast<int>(want.error->fault)) + ", text \"" +
+		                                want.error->text + "\"");
 	if (got.error) {
 		const tavro::read_error &g = *got.error;
 		const ref_error &w = *want.error;
 		if (g.fault != w.fault || g.line != w.line || g.field != w.field || g.text != w.text)
-			disagree(input, "reader: " + tavro::describe(g, "input") + "; reference: line " + std::to_string(w.line) +
-			                    ", field " + std::to_string(w.field) + ", fault " +
-			                    std::to_string(static_cast<int>(w.fault)) + ", text \"" + w.text + "\"");
+			disagree(input, "reader: " + tavro::describe(g, "input") + " (fault " + std::to_string(static_cast<int>(g.fault)) +
+			                    "); reference: line " + std::to_string(w.line) + ", field " + std::to_string(w.field) +
+			                    ", fault " + std::to_string(static_cast<int>(w.fault)) + ", text \"" + w.text + "\"");
 		if (!got.outcomes.empty())
 			disagree(input, "outcomes beside an error");
 		return;
@@ -658,6 +798,40 @@ void check_text(std::string_view input, const tavro::text_layout &layout)
 		if (std::bit_cast<std::uint32_t>(got.outcomes[i]) != want.bits[i])
 			disagree(input, "outcome " + std::to_string(i) + ": expected " + hex32(want.bits[i]) + ", got " +
 			                    hex32(std::bit_cast<std::uint32_t>(got.outcomes[i])));
+}
+
+// The file settled as a whole: read or refused, never both; what it reads
+// is what one of its readings reads.
+void check_settled(std::string_view input, const tavro::text_layout &layout)
+{
+	tavro::reading got = tavro::read_text(input, layout);
+	if (got.error) {
+		if (!got.outcomes.empty())
+			disagree(input, "settled: outcomes beside an error");
+		(void)tavro::describe(*got.error, "input");
+		return;
+	}
+	// The outcomes are one of the readings' the user's options allow: the
+	// list, or with the user's delimiter and decimal mark a table cut so.
+	const std::string text = tavro::decoded_text(input);
+	for (bool comma : {false, true}) {
+		if (layout.decimal_comma && !comma)
+			continue;
+		for (char sep : {',', ';', '\t', ' '}) {
+			if ((layout.delimiter && sep != layout.delimiter) || (comma && sep == ','))
+				continue;
+			tavro::text_layout one = layout;
+			one.decimal_comma = comma;
+			one.delimiter = layout.is_table() || layout.list ? sep : layout.delimiter ? layout.delimiter : comma ? ';' : ',';
+			const tavro::guesses guessed{!layout.delimiter, !layout.decimal_comma, false};
+			ref_reading want = ref_read_text(text, one, guessed);
+			if (!want.error && want.bits.size() == got.outcomes.size() &&
+			    std::equal(want.bits.begin(), want.bits.end(), got.outcomes.begin(),
+			               [](std::uint32_t b, float x) { return b == std::bit_cast<std::uint32_t>(x); }))
+				return;
+		}
+	}
+	disagree(input, "settled: " + std::to_string(got.outcomes.size()) + " outcomes that no reading the options allow gives");
 }
 
 void check_f32(std::string_view input)
@@ -685,21 +859,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
 	// libFuzzer's buffer is exactly `size` bytes: a read past it is a report.
 	const std::string_view input(reinterpret_cast<const char *>(data), size);
-	check_text(input, {});
-	// And one of the other layouts, chosen by the input's first byte.
+	// One reading, every choice made, chosen by the input's first byte: the
+	// lists, --list, tables cut at each separator, headers.
+	struct way {
+		tavro::text_layout layout;
+		tavro::guesses guessed;
+	};
+	static const way ways[] = {
+		{{.delimiter = ','}, {}},
+		{{.delimiter = ';', .decimal_comma = true}, {.decimal_comma = true}},
+		{{.delimiter = ',', .list = true}, {}},
+		{{.delimiter = ';', .decimal_comma = true, .list = true}, {.decimal_comma = true}},
+		{{.column = 2, .delimiter = ','}, {.delimiter = true, .column = true}},
+		{{.column = 2, .delimiter = ' '}, {.delimiter = true}},
+		{{.column = 1, .delimiter = '\t', .decimal_comma = true}, {}},
+		{{.header = true, .column_name = "b", .delimiter = ';'}, {.delimiter = true}},
+		{{.header = true, .delimiter = ','}, {}},
+		{{.header = true, .column = 2, .delimiter = ' ', .decimal_comma = true}, {.delimiter = true, .decimal_comma = true}},
+		{{.column = 2, .delimiter = ';', .decimal_comma = true}, {.decimal_comma = true, .column = true}},
+		{{.header = true, .column = 2, .delimiter = '\t'}, {.column = true}},
+	};
+	check_one_way(input, ways[0].layout, ways[0].guessed);
+	if (size > 0)
+		check_one_way(input, ways[data[0] % std::size(ways)].layout, ways[data[0] % std::size(ways)].guessed);
+	// And settled as a whole, in the default layout and one the user may give.
 	static const tavro::text_layout layouts[] = {
 		{.decimal_comma = true},
 		{.column = 2},
 		{.header = true, .column_name = "b"},
 		{.header = true, .delimiter = ';'},
-		{.column = 1, .delimiter = '\t', .decimal_comma = true},
-		{.header = true, .column = 2, .delimiter = ','},
-		{.delimiter = ','},
+		{.list = true},
 		{.header = true},
-		{.header = true, .column = 2},
 	};
-	if (size > 0)
-		check_text(input, layouts[data[0] % std::size(layouts)]);
+	check_settled(input, {});
+	if (size > 1)
+		check_settled(input, layouts[data[1] % std::size(layouts)]);
 	check_f32(input);
 	return 0;
 }

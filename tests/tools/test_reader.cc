@@ -168,10 +168,10 @@ const text_case texts[] = {
 	{"1 \"2", {}, read_fault::unclosed_quote, 1, 2, "\"2"},
 	// A line is one column: blanks, a delimiter or a tab between two numbers
 	// make it a table row (numpy's savetxt, Octave's save -ascii), never two outcomes.
-	{"1,2\n3", {}, read_fault::columns, 1, 0, "1,2"},
+	{"1,2\n3", {0x3F99999A, THREE}}, // the one reading: a decimal comma (a table's rows are alike)
 	{"1 , 2 ,3", {}, read_fault::columns, 1, 0, "1 , 2 ,3"},
 	{"1\n2\t3 \r", {}, read_fault::columns, 2, 0, "2\t3"},
-	{"1\n0,5", {}, read_fault::columns, 2, 0, "0,5"},
+	{"1\n0,5", {ONE, 0x3F000000}}, // the one reading: a decimal comma
 	{"1 2 3\r\n", {}, read_fault::columns, 1, 0, "1 2 3"},
 	{"1.000000000000000000e+00 5.000000000000000000e-01\n", {}, read_fault::columns, 1, 0,
 	 "1.000000000000000000e+00 5.000000000000000000e-01"},
@@ -184,15 +184,17 @@ const text_case texts[] = {
 	{"\"Versuch\";\"Ergebnis\"\n1;0,5", {}, read_fault::header_line, 1, 1, "\"Versuch\";\"Ergebnis\""},
 	{",outcome\n0,0.5", {}, read_fault::header_line, 1, 1, ",outcome"},  // pandas' unnamed index
 	{" , \"outcome\"\n0,0.5", {}, read_fault::header_line, 1, 1, " , \"outcome\""},
-	{",1\n0,0.5", {}, read_fault::leading_comma, 1, 1},
+	{",1\n0,0.5", {}, read_fault::header_line, 1, 1, ",1"}, // pandas' Series named 1, with its index
 	{",#N/A", {}, read_fault::leading_comma, 1, 1},
 	{"1\n,outcome", {}, read_fault::leading_comma, 2, 1},
 	{"\"1\"x\n2", {}, read_fault::not_a_number, 1, 1, "\"1\"x"},
 	{"1\nx 2", {}, read_fault::columns, 2, 0, "x 2"},
 	{"nan\ninf", {0x7FC00000, 0x7F800000}},
-	// Without a delimiter given, empty lines are skipped; with one, an empty
-	// line before a number is an empty cell.
-	{"\n1\n\n\r\n2\n\n", {ONE, TWO}},
+	// Empty lines before the first number and after the last are skipped;
+	// between two numbers an empty line is a missing value (a spreadsheet's
+	// empty cell).
+	{"\n\r\n1\n2\n\n\r\n", {ONE, TWO}},
+	{"\n1\n\n\r\n2\n\n", {}, read_fault::empty_line, 3, 1},
 };
 
 TEST(Reader, LinesAndFields)
@@ -266,39 +268,48 @@ const layout_case layouts[] = {
 	{header("outcome"), "\n\r\ntrial,outcome\n1,0.5\n\n", {HALF}},
 	{header_only, "outcome\r\n0.5\r\n0.25\r\n\r\n", {HALF, QUARTER}},
 	// Refused, each with what to do.
-	{{}, "trial,outcome\n1,0.5", {}, "d.csv:1: \"trial,outcome\" looks like a header: use --header, with --column to choose a column"},
+	{{}, "trial,outcome\n1,0.5", {}, "d.csv:1: \"trial,outcome\" looks like a header: use --header, with --column N to choose a column"},
 	{{}, "outcome\n0.5", {}, "d.csv:1: \"outcome\" looks like a header: use --header"},
-	{{}, "trial;outcome\n1;0,5", {}, "d.csv:1: \"trial;outcome\" looks like a header: use --header, with --column to "
-	                                  "choose a column and --delimiter ';' (or --decimal-comma for decimal commas, 0,5)"},
+	{{}, "trial;outcome\n1;0,5", {}, "d.csv:1: \"trial;outcome\" looks like a header: use --header, with --column N to "
+	                                  "choose a column"},
 	{column(2), "trial,outcome\n1,0.5", {}, "d.csv:1: \"trial,outcome\" looks like a header: use --header"},
-	{{}, "1,0.5\n2,0.25", {}, "d.csv:1: \"1,0.5\" has more than one column: choose one with --column, or "
-	                         "--decimal-comma when the commas are decimal commas (0,5)"},
-	{{}, "1\t0.5", {}, "d.csv:1: \"1\\t0.5\" has more than one column: choose one with --column and --delimiter '\\t'"},
-	{decimal_comma, "1;0,5", {}, "d.csv:1: \"1;0,5\" has more than one column: choose one with --column"},
-	{header_only, "trial,outcome\n1,0.5", {}, "d.csv:1: the header \"trial,outcome\" names more than one column: choose one with --column"},
+	{{}, "1,0.5\n2,0.25", {}, "d.csv:1: \"1,0.5\" has more than one column: choose one with --column N"},
+	{{}, "1\t0.5\n2\t0.25", {}, "d.csv:1: \"1\\t0.5\" has more than one column: choose one with --column N"},
+	// One line of numbers is a list written across lines (R's cat).
+	{{}, "1\t0.5", {}, "d.csv:1: \"1\\t0.5\" holds more than one number: read every number in turn with --list"},
+	{decimal_comma, "1;0,5", {}, "d.csv:1: \"1;0,5\" holds more than one number: read every number in turn with --list"},
+	{header_only, "trial,outcome\n1,0.5", {}, "d.csv:1: \"trial,outcome\" has more than one column: choose one with --column N"},
 	{header_only, "outcome\n0.5\n1,2", {}, "d.csv:3: \"1,2\" has more than one column: choose one with --column, or "
 	                                      "--decimal-comma when the commas are decimal commas (0,5)"},
 	{header("Outcome"), "trial,outcome\n1,0.5", {}, "d.csv:1: no column named \"Outcome\" in the header (\"trial\", \"outcome\")"},
 	{header("x"), "x,x\n1,0.5", {}, "d.csv:1: more than one column is named \"x\" in the header"},
 	{column(3), "1,2,3\n1,2\n", {}, "d.csv:2: no column 3 (the line has 2 columns)"},
-	{column(3), "1\t0.5", {}, "d.csv:1: no column 3 (the line has 2 columns): use --delimiter '\\t'"},
-	{column(2), "1 0.5\n2,0.25", {}, "d.csv:1: no column 2 (the line has 1 column)"},
-	{column(2), "1\t0.5\n2\t\t0.25", {}, "d.csv:2: \"2\\t\\t0.25\" has an empty cell between tabs, or a tab before "
+	{column(3), "1\t0.5", {}, "d.csv:1: no column 3 (the line has 2 columns)"},
+	{column(2), "1 0.5\n2,0.25", {}, "d.csv:2: no column 2 (the line has 1 column)"}, // at blanks line 1 reads
+	// Read at tabs, an empty cell between two (read at blanks, the next
+	// cell would stand in its place).
+	{column(2), "1\t0.5\n2\t\t0.25", {}, "d.csv:2: column 2 is empty"},
+	{column(1), "\t0.5\t1", {}, "d.csv:1: column 1 is empty"},
+	{column(2, ' '), "1\t0.5\n2\t\t0.25", {}, "d.csv:2: \"2\\t\\t0.25\" has an empty cell between tabs, or a tab before "
 	                                     "its first cell: read tab-separated columns with --delimiter '\\t'"},
-	{column(1), "\t0.5\t1", {}, "d.csv:1: \"\\t0.5\\t1\" has an empty cell between tabs, or a tab before its first "
-	                             "cell: read tab-separated columns with --delimiter '\\t'"},
 	{header("outcome"), "\"trial\" \"outcome\"\n\"1\" 1 0.5", {}, "d.csv:2: \"\"1\" 1 0.5\" has 3 columns and the header "
 	 "names 2: a column has no name (R's write.table writes row names so; give it row.names = FALSE)"},
-	{header("outcome value"), "trial number\toutcome value\n1\t0.5", {}, "d.csv:1: no column named \"outcome value\" in "
-	 "the header (\"trial\", \"number\", \"outcome\", \"value\"): use --delimiter '\\t'"},
+	{header("outcome value"), "trial number\toutcome value\n1\t0.5", {HALF}}, // the names hold blanks: cut at tabs
+	{header("outcome value", ' '), "trial number\toutcome value\n1\t0.5", {}, "d.csv:1: \"trial number\\toutcome value\" "
+	 "has tabs between some cells and blanks between others: read tab-separated columns with --delimiter '\\t'"},
 	{header_only, "outcome\r\n0.5\r\n\r\n0.25\r\n", {}, "d.csv:3: column 1 is empty (an empty line, in a table)"},
 	{header("outcome"), "trial,outcome\n \n1,0.5", {}, "d.csv:2: column 2 is empty (an empty line, in a table)"},
-	{column(1), "\n0.5", {}, "d.csv:1: column 1 is empty (an empty line, in a table)"},
+	{column(1), "\n0.5", {HALF}}, // before the first row it is no cell
 	{column(2), "1 0.5\n\n# a note\n\n2 0.25", {}, "d.csv:2: column 2 is empty (an empty line, in a table)"},
-	{{.delimiter = ';'}, "1;\n\t\n2", {}, "d.csv:2: column 1 is empty (an empty line, in a table)"},
-	{column(2), "1;0,5", {}, "d.csv:1: \"1;0,5\" has a ';' in a cell: use --delimiter ';' (and --decimal-comma for "
-	                         "decimal commas, 0,5), or --delimiter , when the ';' belongs in the cell"},
-	{column(2, ','), "1;0,5", {0x40A00000}},
+	{{.delimiter = ';'}, "1;\n\t\n2", {}, "d.csv:2: an empty line between outcomes: a missing value (a "
+	                                      "spreadsheet's empty cell) is never left out"},
+	{column(2), "1;0,5\n2;0,25", {HALF, QUARTER}}, // the one reading: ';' between the columns, a decimal comma
+	// One row of numbers is a list written across a line (Octave's row
+	// vector): a column of it is refused.
+	{column(2), "1;0,5", {}, "d.csv:1: \"1;0,5\" holds more than one number, one row: read every number in turn with "
+	                         "--list (--column reads one of them)"},
+	// --delimiter , never forces a reading that cuts a number in two.
+	{column(2, ','), "1;0,5", {}, "d.csv:1: \"1;0,5\" has a cell of two numbers when cut at commas: they are no delimiter here"},
 	{column(2), "1,2\n1,\"a;b\",0.5", {}, "d.csv:2: column 2: not a number: \"\"a;b\"\""},
 	{header("outcome"), "trial,outcome\n1,0.5\n2,\n", {}, "d.csv:3: column 2 is empty"},
 	{column(2), "1,0.5\n2, \"\"", {}, "d.csv:2: column 2: not a number: \"\"\"\""},
@@ -453,12 +464,36 @@ TEST(Reader, Messages)
 	EXPECT_EQ(message(std::string(59, '7') + "x"), "d.txt:1: not a number: \"" + std::string(59, '7') + "x\"");
 	EXPECT_EQ(message("1,,3"), "d.txt:1: field 2 is empty (nothing between two commas)");
 	EXPECT_EQ(message("1\n\n , 3"), "d.txt:3: field 1 is empty (the line starts with a comma)");
+	// A refused line is echoed as it stands: its semicolons and commas
+	// as they are, a tab as \t, a no-break space escaped, letters kept.
+	EXPECT_EQ(message("a;b\tc\n1;2\t3\n4;5\t6"), "d.txt:1: \"a;b\\tc\" looks like a header: use --header, with "
+	                                              "--column 2 to choose a column"); // at ";" "2\t3" holds two numbers, at tabs "1;2"
+	EXPECT_EQ(message("1;2;3\n4;5;6"), "d.txt:1: \"1;2;3\" has more than one column: choose one with --column N");
+	EXPECT_EQ(message("Gr\xC3\xB6\xC3\x9F" "e\xC2\xA0x\n1"),
+	          "d.txt:1: \"Gr\xC3\xB6\xC3\x9F" "e\\xC2\\xA0x\" looks like a header: use --header");
+	// A quoted header's names are their contents, in the message too.
+	auto named = [](std::string_view input, std::string name) {
+		return tavro::describe(*tavro::read_text(input, {.header = true, .column_name = std::move(name)}).error, "d.txt");
+	};
+	EXPECT_EQ(named("\"trial\",\"out\"\"come\"\n1,0.5", "x"),
+	          "d.txt:1: no column named \"x\" in the header (\"trial\", \"out\"come\")");
+	EXPECT_EQ(named("\"Gr\xC3\xB6\xC3\x9F" "e\";x\n1;0,5", "Gr\xC3\xB6sse"),
+	          "d.txt:1: no column named \"Gr\xC3\xB6sse\" in the header (\"Gr\xC3\xB6\xC3\x9F" "e\", \"x\")");
+	// What the file's line ends and marks say.
+	EXPECT_EQ(named("trial,outcome\r1,0.5\r2,0.25\r", "x"),
+	          "d.txt:1: no column named \"x\" in the header (\"trial\", \"outcome\") (lines end in a CR alone, as "
+	          "Excel for Mac's \"CSV (Macintosh)\" ends them)");
+	EXPECT_EQ(message("\xEF\xBB\xBF\xEF\xBB\xBFNA\n0.5"), "d.txt:1: a missing value, \"NA\", where a number should "
+	          "be: a missing outcome is never left out (the file starts with two byte-order marks: a UTF-8 file with its "
+	          "mark, converted again)");
+	EXPECT_EQ(message("1\n1,234.50\n2"), "d.txt:2: \"1,234.50\" is written with a thousands separator, which "
+	          "tavro-summary does not read: save the numbers without one (a format such as 0.00, not #,##0.00)");
 	// tavro-conform --against reads lists alone: a table is refused without
 	// naming the table options it has not.
 	auto list_only = [](std::string_view input) {
 		return tavro::describe(*tavro::read_text(input).error, "d.txt", true);
 	};
-	EXPECT_EQ(list_only("trial,outcome\n1,0.5"), "d.txt:1: \"trial,outcome\" looks like a header: --against reads one "
+	EXPECT_EQ(list_only("trial,outcome\n1,0.5\n2,0.25"), "d.txt:1: \"trial,outcome\" looks like a header: --against reads one "
 	                                            "number a line: save the column of outcomes alone, without a header");
 	EXPECT_EQ(list_only("1\t0.5"), "d.txt:1: \"1\\t0.5\" has more than one column: --against reads one number a "
 	                              "line: save the column of outcomes alone, without a header");

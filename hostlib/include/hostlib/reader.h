@@ -3,37 +3,58 @@
  * memory: text (numbers on lines, or one column of a table) or raw
  * little-endian binary32.
  *
- * Text, as a list (no column chosen): each line holds one number, blanks
- * (space, tab, CR, VT, FF) around it. The delimiter (a comma unless told
- * otherwise) ends a number too, but a line is one column: a second number
- * after blanks, a tab or a delimiter ("1 0.5", "1\t0.5", "1,0.5") makes
- * the line a table row, refused until a column is chosen. A delimiter that
- * ends a line (blanks or a comment may follow it) ends its number and is
- * accepted ("0.5,"); nothing between two delimiters, or a delimiter that
- * starts a line, is an empty field. When the first line that holds
- * anything starts with text that is not a number (a letter, or a quote
- * before one), or with a delimiter and then such text (",outcome", as
- * pandas names no index column), it is a header, refused until the caller
- * says the file has one.
+ * The layout is settled for the whole file before any outcome is taken.
+ * Every reading the layout given leaves is tried on every line: the
+ * delimiter (the one given, else each of ',', ';', a tab and runs of
+ * blanks), the decimal mark (a point, and a comma unless a ',' delimiter
+ * was given) and, as readings the user must ask for, a header (when the
+ * first line starts as a name does, or with an empty one: pandas' index),
+ * each column of a table (none chosen) and every number in turn (list).
+ * When the readings that fit every line give one list of outcomes, and one
+ * of them needs nothing the user did not give, that list is read; when they
+ * give several, or only ones the user must ask for, the file is refused
+ * with the options that pick each (read_fault::readings, header_line or
+ * columns, `options` holding the words); when none fits, at the furthest
+ * line any reading gets to (a thousands separator named first). A list of
+ * one line of numbers, or of lines of five and a shorter last (R's write),
+ * is offered as --list; a column of a table without a header as --column
+ * only when its rows are two or more, of as many cells each.
  *
- * Text, as a table (a column chosen, or a header): each line is cut into
- * cells at the delimiter alone, blanks around a cell dropped, when a
- * delimiter was given, or a header and no column, or when any line holds
- * the delimiter (outside quotes, before a comment); in a file where no line
- * does, at runs of blanks (spaces and tabs; those at the start and the end
- * of the line dropped), as numpy's savetxt and Octave's save -ascii write
- * columns. Cut at blanks, a
- * tab before a line's first cell or two in one run (an empty cell of a
- * tab-separated file) are refused, and so is, under a header, a line of
- * more cells than the header names (R's write.table's row names). The
- * chosen column's cell must be there, not empty, and a number; the other
- * cells are not read. With a header and no column, every line holds one
- * cell (a delimiter may end it).
+ * One reading (read_one_way), as a list (no column chosen): each line holds
+ * one number, blanks (space, tab, CR, VT, FF) around it. The delimiter
+ * ends a number too, but a line is one column: a second number after
+ * blanks, a tab or a delimiter ("1 0.5", "1\t0.5", "1,0.5") makes the line
+ * a table row. A delimiter that ends a line (blanks or a comment may follow
+ * it) ends its number and is accepted ("0.5,"); nothing between two
+ * delimiters, or a delimiter that starts a line, is an empty field. When
+ * the first line that holds anything starts with text that is not a number
+ * (a letter, or a quote before one), or with a delimiter and then such
+ * text (",outcome"), it is a header. With `list`, every number of every
+ * line is an outcome, blanks, tabs and the delimiter between them, and a
+ * grouped number (1,234.50) is refused, not read as two.
  *
- * Empty lines: in a table, and in a list with a delimiter given, a line of
- * blanks only is an empty cell when a row follows it (a header does not
- * count), and refused at its number; at the end it is allowed. Elsewhere
- * it is skipped, and still counted.
+ * As a table (a column chosen, or a header): each line is cut into cells at
+ * the delimiter, blanks around a cell dropped, or at runs of blanks
+ * (delimiter ' ': spaces and tabs, those at the start and the end of the
+ * line dropped). Cut at blanks, a tab before a line's first cell or two in
+ * one run (an empty cell of a tab-separated file), tabs between some cells
+ * and spaces between others, and under a header a line of more cells than
+ * it names (R's write.table's row names) are refused. Cut at a delimiter,
+ * a cell holding two numbers with another separator between them ("1\t0"
+ * of "1\t0,5" cut at commas), and at commas a grouped number cut there
+ * ("1" and "234.50"), are refused. The chosen column's cell must be there,
+ * not empty, and a number; the other cells are not read. With a header and
+ * no column, every line holds one cell (a delimiter may end it). A header's
+ * chosen name that is a missing-value or truth word is refused.
+ *
+ * Missing values: an empty line between two outcomes (a one-column sheet's
+ * empty cell) is refused at its number; before the first row (or after the
+ * header, before a row) too; at the start and the end it is allowed. So are
+ * NA, N/A, NULL (missing_value), TRUE and FALSE (truth_value) and a
+ * spreadsheet's error cells, never read, never a column's name. A number
+ * with a thousands separator (1,234.50, 1.234,5, 1 234,5 with a space,
+ * U+00A0 or U+202F) is refused as grouped; so is 1,234 read with a decimal
+ * comma the user did not ask for.
  *
  * In both: a '#' starts a comment to the end of its line only where a field
  * can start (at the start of a line, after a blank or a delimiter; in a
@@ -48,7 +69,9 @@
  * holding a '.' is refused, since there it would be a thousands separator.
  *
  * Encodings, as Windows tools write text: a UTF-8 byte-order mark (EF BB BF)
- * at the start is skipped. Text that starts with a UTF-16 byte-order mark
+ * at the start is skipped, and a second one after a first mark too (a UTF-8
+ * file with its mark, converted to UTF-16). Lines end at LF, at CRLF, or at
+ * a CR alone (Excel for Mac); a refusal notes a doubled mark and CR ends. Text that starts with a UTF-16 byte-order mark
  * (FF FE little-endian, FE FF big-endian: Windows PowerShell 5's `>` and
  * Notepad's "Unicode") is UTF-16, read as the same text in UTF-8 would be;
  * an unpaired surrogate, or an odd last byte, stands for U+FFFD. Lines and
@@ -93,8 +116,9 @@ struct text_layout {
 	bool header = false;        // the first line names the columns
 	std::size_t column = 0;     // the column to read, from 1; 0 when none is chosen
 	std::string column_name{};  // or the one the header names so (needs header)
-	char delimiter = 0;         // ',', ';' or '\t'; 0: ',' (';' with the decimal comma)
+	char delimiter = 0;         // ',', ';' or '\t' (' ': runs of blanks); 0: ',' (';' with the decimal comma)
 	bool decimal_comma = false; // "0,5" is one half
+	bool list = false;          // every number on every line, left to right, is an outcome
 
 	bool is_table() const { return header || column != 0 || !column_name.empty(); }
 	char separator() const { return delimiter ? delimiter : decimal_comma ? ';' : ','; }
@@ -122,6 +146,13 @@ enum class read_fault {
 	tab_gap,         // table cut at blanks: a tab before the first cell or two in a row (text: the line)
 	unnamed_columns, // table cut at blanks: more cells (`size`) than the header names (`field`; text: the line)
 	partial_value,   // binary32: a size that is not a multiple of 4
+	missing_value,   // a missing-value word (NA, N/A, NULL) where a number should be (text holds it)
+	truth_value,     // TRUE or FALSE where a number should be (text holds it)
+	not_a_name,      // header: the name is a missing-value or truth word (text holds it)
+	grouped,         // a number written with a thousands separator (text: the number as it stands)
+	cut_number,      // a number cut in two by the separator the line is read at (text: the line)
+	one_reading,     // the file reads one way only with options not given (text: the line; options)
+	readings,        // the file reads more than one way (text: the line; options: the readings)
 };
 
 struct read_error {
@@ -134,6 +165,8 @@ struct read_error {
 	bool table = false;     // read as a table
 	std::string name{};     // unknown_name, repeated_name: the column's name asked for
 	std::string row{};      // unknown_name: the header line as it stands
+	std::string options{};  // one_reading: the options; readings: each reading and its options
+	std::string note{};     // what the file's encoding or line ends say of the line (a CR-only file)
 };
 
 struct reading {
@@ -146,6 +179,25 @@ std::optional<float> parse_number(std::string_view token);
 
 // The layout must be one layout_problem finds nothing wrong with.
 reading read_text(std::string_view bytes, const text_layout &layout = {});
+
+// The text read_text reads: UTF-8 (a byte-order mark dropped, one more
+// after it too; UTF-16 with one converted), each line ending in LF (a CR
+// alone ends one as well: Excel for Mac's). `note`, when given, says what
+// a refusal should tell of it ("" for a plain file).
+std::string decoded_text(std::string_view bytes, std::string *note = nullptr);
+
+// The choices of a layout the reader made itself, not the user: a guessed
+// delimiter is no ',' with ';' in its cells, a guessed decimal comma no
+// 1,234, and a guessed column is one of rows of as many cells.
+struct guesses {
+	bool delimiter = false, decimal_comma = false, column = false;
+};
+
+// Decoded text read one way: the layout with every choice made (the
+// delimiter ',', ';', '\t' or ' ' for runs of blanks; a list's too), no
+// other reading tried. read_text tries each reading the user's layout
+// leaves so, and reads the file only when all that fit give one list.
+reading read_one_way(std::string_view text, const text_layout &layout, const guesses &guessed = {});
 
 // UTF-16 code units (no byte-order mark) in the given byte order, as UTF-8;
 // U+FFFD for an unpaired surrogate and for an odd last byte.
