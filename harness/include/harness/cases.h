@@ -10,9 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tavro32_contract.h"
+
 namespace tavro {
 
-enum stat_kind { TAVRO_AVERAGE, TAVRO_MIN, TAVRO_MAX, TAVRO_STDEV };
+/* The statistics in the export table's order (tavro32_exports.h):
+   TAVRO_AVERAGE, TAVRO_MIN, ... */
+#define TAVRO_STAT_KIND(name, ordinal, bytes) TAVRO_##name,
+enum stat_kind { TAVRO32_EXPORTS(TAVRO_EXPORT_SKIP, TAVRO_STAT_KIND) };
+#undef TAVRO_STAT_KIND
 
 /* The outcome array of a case: every element is `fill` except the last
    `ntail`, which are tail[0 .. ntail-1]. */
