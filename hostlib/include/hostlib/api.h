@@ -33,7 +33,7 @@ inline constexpr const char *export_names[1 + TAVRO_NSTATS] = {
 inline constexpr const char *const *stat_names = export_names + 1;
 /* The same as one text: "MAXNUMTRIALS, AVERAGE, ...". */
 #define TAVRO_EXPORT_LISTED(name, ordinal, bytes) ", " #name
-inline constexpr const char *export_list = TAVRO32_EXPORTS(TAVRO_EXPORT_LISTED, TAVRO_EXPORT_LISTED) + 2;
+inline constexpr const char *export_list = &(TAVRO32_EXPORTS(TAVRO_EXPORT_LISTED, TAVRO_EXPORT_LISTED))[2];
 #undef TAVRO_EXPORT_LISTED
 
 /* The library's file name beside the running executable. */
