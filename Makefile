@@ -6,11 +6,10 @@ JOBS ?= $(shell nproc)
 .PHONY: all deps build demo test bench dist fresh-check clean
 
 # Binaries and archives dated by the last commit, not by the build: the
-# linker stamps Windows images with it, the archives date their entries.
-SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
-ifneq ($(SOURCE_DATE_EPOCH),)
+# linker stamps Windows images with it, the archives date their entries
+# (scripts/release-date, which says what stands in outside git).
+SOURCE_DATE_EPOCH ?= $(shell scripts/release-date)
 export SOURCE_DATE_EPOCH
-endif
 
 all: build
 

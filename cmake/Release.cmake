@@ -17,6 +17,20 @@ endif()
 # same bytes), ships in the 32-bit archive as bin/i586/tavro32.dll, out of
 # the way of the default one in bin/.
 
+# tavro_vba_declares(VAR PREFIX): VBA's Declare line of every export in the
+# table (cmake/Exports.cmake), each begun with "  Private Declare PREFIX".
+function(tavro_vba_declares var prefix)
+  set(lines)
+  foreach(name IN LISTS TAVRO32_EXPORTS)
+    if(TAVRO32_EXPORT_${name}_KIND STREQUAL "COUNT")
+      string(APPEND lines "  Private Declare ${prefix}Function ${name} Lib \"tavro32.dll\" () As Long\n")
+    else()
+      string(APPEND lines "  Private Declare ${prefix}Sub ${name} Lib \"tavro32.dll\" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)\n")
+    endif()
+  endforeach()
+  set(${var} "${lines}" PARENT_SCOPE)
+endfunction()
+
 if(WIN32)
   # The two zips are laid out alike, with one README.txt written for both
   # (README-win32.txt.in) from what differs.
@@ -39,14 +53,8 @@ if(WIN32)
 target x64 (csc /platform:x64, vbc /platform:x64), or Any CPU with
 "Prefer 32-bit" not ticked, on 64-bit Windows]=])
     # 64-bit Office is VBA 7: every Declare needs PtrSafe.
-    set(TAVRO_README_VBA [=[For 64-bit Office (VBA 7, PtrSafe):
-
-  Private Declare PtrSafe Function MAXNUMTRIALS Lib "tavro32.dll" () As Long
-  Private Declare PtrSafe Sub AVERAGE Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
-  Private Declare PtrSafe Sub MIN Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
-  Private Declare PtrSafe Sub MAX Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
-  Private Declare PtrSafe Sub STDEV Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
-]=])
+    tavro_vba_declares(ptrsafe "PtrSafe ")
+    set(TAVRO_README_VBA "For 64-bit Office (VBA 7, PtrSafe):\n\n${ptrsafe}")
   else()
     set(TAVRO_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
     if(TAVRO_X87)
@@ -65,24 +73,16 @@ target x86 (csc /platform:x86, vbc /platform:x86), or Any CPU with
 "Prefer 32-bit" ticked (.NET Framework 4.5 and later)]=])
     # 32-bit Office 2010 and later is VBA 7 (PtrSafe); VB6 and Office 2007
     # and older know no PtrSafe.
-    set(TAVRO_README_VBA [=[For 32-bit Office and VB6 alike (PtrSafe where VBA 7 has it):
+    tavro_vba_declares(ptrsafe "PtrSafe ")
+    tavro_vba_declares(plain "")
+    set(TAVRO_README_VBA "For 32-bit Office and VB6 alike (PtrSafe where VBA 7 has it):
 
   #If VBA7 Then
-  Private Declare PtrSafe Function MAXNUMTRIALS Lib "tavro32.dll" () As Long
-  Private Declare PtrSafe Sub AVERAGE Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
-  Private Declare PtrSafe Sub MIN Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
-  Private Declare PtrSafe Sub MAX Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
-  Private Declare PtrSafe Sub STDEV Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
-  #Else
-  Private Declare Function MAXNUMTRIALS Lib "tavro32.dll" () As Long
-  Private Declare Sub AVERAGE Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
-  Private Declare Sub MIN Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
-  Private Declare Sub MAX Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
-  Private Declare Sub STDEV Lib "tavro32.dll" (ByRef result As Double, ByRef outcomes As Single, ByRef count As Long)
-  #End If
+${ptrsafe}  #Else
+${plain}  #End If
 
-The same lines serve bin\i586\tavro32.dll, which has the same exports.
-]=])
+The same lines serve bin\\i586\\tavro32.dll, which has the same exports.
+")
   endif()
   set(TAVRO_RELEASE_FORMAT zip)
   # bin/ holds the DLL with the programs that load it from beside them;

@@ -11,10 +11,44 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 
 #include "tavro32.h"
+#include "tavro32_exports.h"
+
+// The export table's rows (tavro32_exports.h) spelled as C++: the name as
+// a string, nothing at all, or one more.
+#define TAVRO_EXPORT_NAME(name, ordinal, bytes) #name,
+#define TAVRO_EXPORT_SKIP(name, ordinal, bytes)
+#define TAVRO_EXPORT_ONE(name, ordinal, bytes) +1
 
 namespace tavro {
+
+// The export table as data, in the ordinals' order.
+struct export_row {
+	const char *name;
+	std::uint32_t ordinal;
+	std::uint32_t argument_bytes; // what the 32-bit stdcall export pops
+	bool statistic;               // a tavro32_stat_fn, else MAXNUMTRIALS's tavro32_count_fn
+};
+#define TAVRO_EXPORT_COUNT_ROW(name, ordinal, bytes) {#name, ordinal, bytes, false},
+#define TAVRO_EXPORT_STAT_ROW(name, ordinal, bytes) {#name, ordinal, bytes, true},
+inline constexpr export_row EXPORTS[] = {TAVRO32_EXPORTS(TAVRO_EXPORT_COUNT_ROW, TAVRO_EXPORT_STAT_ROW)};
+#undef TAVRO_EXPORT_COUNT_ROW
+#undef TAVRO_EXPORT_STAT_ROW
+inline constexpr std::size_t EXPORT_COUNT = sizeof EXPORTS / sizeof EXPORTS[0];
+inline constexpr std::uint32_t ORDINAL_BASE = EXPORTS[0].ordinal;
+
+// MAXNUMTRIALS first, the statistics after it, ordinals without a gap:
+// what the tables indexed from it (hostlib's library_api) rely on.
+consteval bool exports_laid_out()
+{
+	for (std::size_t i = 0; i < EXPORT_COUNT; i++)
+		if (EXPORTS[i].ordinal != ORDINAL_BASE + i || EXPORTS[i].statistic != (i != 0))
+			return false;
+	return true;
+}
+static_assert(exports_laid_out());
 
 // The trial limit, MAXNUMTRIALS().
 inline constexpr std::int32_t TRIAL_LIMIT = TAVRO32_MAXNUMTRIALS;
@@ -62,5 +96,15 @@ static_assert(caption_rule("D:RUN.EXE") == "RUN.EXE");
 static_assert(caption_rule("RUN.EXE") == "RUN.EXE");
 
 } // namespace tavro
+
+// Each row's signature is the one tavro32.h declares, and its bytes what
+// that pops on 32-bit Windows: nothing, or three 4-byte pointers.
+#define TAVRO_EXPORT_CHECK_COUNT(name, ordinal, bytes) \
+	static_assert(std::is_same_v<decltype(&::name), tavro32_count_fn> && (bytes) == 0, #name);
+#define TAVRO_EXPORT_CHECK_STAT(name, ordinal, bytes) \
+	static_assert(std::is_same_v<decltype(&::name), tavro32_stat_fn> && (bytes) == 3 * 4, #name);
+TAVRO32_EXPORTS(TAVRO_EXPORT_CHECK_COUNT, TAVRO_EXPORT_CHECK_STAT)
+#undef TAVRO_EXPORT_CHECK_COUNT
+#undef TAVRO_EXPORT_CHECK_STAT
 
 #endif

@@ -190,13 +190,8 @@ static_assert(every_case_lays_out_what_it_reads());
 
 const char *stat_name(stat_kind stat)
 {
-	switch (stat) {
-	case TAVRO_AVERAGE: return "AVERAGE";
-	case TAVRO_MIN: return "MIN";
-	case TAVRO_MAX: return "MAX";
-	case TAVRO_STDEV: return "STDEV";
-	}
-	return "?";
+	static constexpr const char *names[] = {TAVRO32_EXPORTS(TAVRO_EXPORT_SKIP, TAVRO_EXPORT_NAME)};
+	return stat >= 0 && static_cast<size_t>(stat) < sizeof names / sizeof names[0] ? names[stat] : "?";
 }
 
 void fill_outcomes(const table_case *c, float *out)

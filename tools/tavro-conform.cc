@@ -124,7 +124,7 @@ bool check_lookup(session &t, const char *path, const pe_exports *file, HMODULE 
 	bool all = loaded;
 	for (int i = 0; loaded && i < 1 + TAVRO_NSTATS; i++) {
 		const char *name = export_names[i];
-		uint32_t ordinal = (uint32_t)i + 1;
+		uint32_t ordinal = dll_rules::ordinal_base + (uint32_t)i;
 		void *by_name = (void *)GetProcAddress(module, name);
 		void *by_ordinal = (void *)GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
 		fn[i] = by_name;
@@ -311,8 +311,7 @@ conform::exit_status refuse_foreign_dll(const dll_file &dll)
 	} else if (e.error() != "no export directory") {
 		return conform::PASSED;
 	}
-	tavro::print(stderr, "tavro-conform: %s is not a tavro32 DLL: it exports none of MAXNUMTRIALS, AVERAGE, MIN, MAX, STDEV\n",
-	             dll.path.c_str());
+	tavro::print(stderr, "tavro-conform: %s is not a tavro32 DLL: it exports none of %s\n", dll.path.c_str(), export_list);
 	return conform::BAD_LIBRARY;
 }
 

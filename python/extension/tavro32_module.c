@@ -701,6 +701,18 @@ static struct PyModuleDef module_def = {
 	"The calls into libtavro32 for the tavro32 package.", -1, methods, NULL, NULL, NULL, NULL,
 };
 
+/* One of the library's result bit patterns (tavro32.h) as a Python int,
+   for the package to take rather than spell again. */
+static int add_bits(PyObject *module, const char *name, unsigned long long bits)
+{
+	PyObject *value = PyLong_FromUnsignedLongLong(bits);
+	if (value == NULL || PyModule_AddObject(module, name, value) != 0) {
+		Py_XDECREF(value);
+		return -1;
+	}
+	return 0;
+}
+
 PyMODINIT_FUNC PyInit__tavro32(void)
 {
 	PyObject *module = PyModule_Create(&module_def);
@@ -715,7 +727,9 @@ PyMODINIT_FUNC PyInit__tavro32(void)
 	if (PyModule_AddIntConstant(module, "TAKES_BUFFERS", HAVE_BUFFERS) != 0
 		|| PyModule_AddIntConstant(module, "READS_ANY", READS_ANY) != 0
 		|| PyModule_AddIntConstant(module, "READS_FIRST", READS_FIRST) != 0
-		|| PyModule_AddIntConstant(module, "MAY_WAIT", MAY_WAIT) != 0) {
+		|| PyModule_AddIntConstant(module, "MAY_WAIT", MAY_WAIT) != 0
+		|| add_bits(module, "OVERLIMIT_BITS", TAVRO32_OVERLIMIT_BITS) != 0
+		|| add_bits(module, "DOMAIN_NAN_BITS", TAVRO32_DOMAIN_NAN_BITS) != 0) {
 		Py_DECREF(module);
 		return NULL;
 	}

@@ -47,8 +47,14 @@ def assert_bits(got, want, what):
 
 
 def caption():
-    """What the library captions its error line with in this process."""
-    return os.readlink("/proc/self/exe")[:79]
+    """What the library captions its error line with in this process: its
+    rule applied to this program's path, asked of the build's caption_rule
+    program (TAVRO_CAPTION_RULE, which the build's tests set)."""
+    rule = os.environ.get("TAVRO_CAPTION_RULE")
+    if not rule:
+        pytest.fail("TAVRO_CAPTION_RULE names no caption_rule program (the build tree's caption-rule/caption_rule)")
+    return subprocess.run([rule, os.readlink("/proc/self/exe")], check=True, capture_output=True,
+                          text=True).stdout.removesuffix("\n")
 
 
 @pytest.fixture(autouse=True, scope="session")

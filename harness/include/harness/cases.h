@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "hostlib/stat_kind.h"
+#include "tavro32_contract.h"
 
 namespace tavro {
 

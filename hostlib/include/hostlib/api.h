@@ -13,9 +13,11 @@
 #include "hostlib/result.h"
 #include "hostlib/stat_kind.h"
 #include "tavro32.h"
+#include "tavro32_contract.h"
 
-/* Indexed by enum stat_kind (stat_kind.h): AVERAGE, MIN, MAX, STDEV. */
-#define TAVRO_NSTATS 4
+/* The statistics, in the export table's order (tavro32_exports.h), which
+   is enum stat_kind's. */
+#define TAVRO_NSTATS (0 TAVRO32_EXPORTS(TAVRO_EXPORT_SKIP, TAVRO_EXPORT_ONE))
 
 namespace tavro {
 
@@ -25,12 +27,16 @@ struct library_api {
 	tavro32_stat_fn stat[TAVRO_NSTATS];
 };
 
-/* The five names in the ordinals' order; the four statistics' names alone,
+/* The exports' names in the ordinals' order; the statistics' names alone,
    indexed like library_api's stat. */
 inline constexpr const char *export_names[1 + TAVRO_NSTATS] = {
-	"MAXNUMTRIALS", "AVERAGE", "MIN", "MAX", "STDEV",
+	TAVRO32_EXPORTS(TAVRO_EXPORT_NAME, TAVRO_EXPORT_NAME)
 };
 inline constexpr const char *const *stat_names = export_names + 1;
+/* The same as one text: "MAXNUMTRIALS, AVERAGE, ...". */
+#define TAVRO_EXPORT_LISTED(name, ordinal, bytes) ", " #name
+inline constexpr const char *export_list = &(TAVRO32_EXPORTS(TAVRO_EXPORT_LISTED, TAVRO_EXPORT_LISTED))[2];
+#undef TAVRO_EXPORT_LISTED
 
 /* The library's file name beside the running executable. */
 #ifdef _WIN32

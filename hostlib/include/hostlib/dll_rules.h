@@ -34,8 +34,9 @@
 namespace tavro::dll_rules {
 
 inline constexpr std::string_view module_name = "tavro32.dll";
-/* The exports are export_names (api.h), ordinals 1 to 5 in that order. */
-inline constexpr uint32_t ordinal_base = 1;
+/* The exports are export_names (api.h), ordinals from ORDINAL_BASE on in
+   that order (tavro32_exports.h). */
+inline constexpr uint32_t ordinal_base = ORDINAL_BASE;
 inline constexpr uint32_t export_count = 1 + TAVRO_NSTATS;
 
 /* "dll!function", as pe_facts lists imports, in byte order. */

@@ -181,9 +181,9 @@ __all__ = [
 ]
 
 #: Bit pattern of the value every statistic stores for a count above the limit.
-OVERLIMIT_BITS = 0x7FEFFFFFD7B9609A
+OVERLIMIT_BITS: int = _tavro32.OVERLIMIT_BITS
 #: Bit pattern of the quiet NaN ``stdev`` gives after a square-root domain error.
-DOMAIN_NAN_BITS = 0x7FF8002000000000
+DOMAIN_NAN_BITS: int = _tavro32.DOMAIN_NAN_BITS
 
 
 def _from_bits(pattern: int) -> float:
