@@ -7,7 +7,7 @@
 #     configuration (src/exports/load_config.cc) whose guard tables the
 #     linker writes;
 #   - the 32-bit images: NO_SEH, none has a structured exception handler
-#     (tavro-conform.exe excepted: see tavro_windows_tool);
+#     but tavro-conform.exe, which has a SafeSEH table (tavro_windows_tool);
 #   - the x64 images: CET shadow-stack compatible;
 #   - the tools: stripped, a version resource and a manifest
 #     (tools/windows/), and stack protection.
@@ -69,13 +69,15 @@ endfunction()
 
 # tavro_windows_tool(TARGET DESCRIPTION text [SEH]): TARGET, a tool's
 # .exe, stripped, with a version resource (product, version, commit, the
-# DESCRIPTION) and the tools' manifest (tools/windows/). SEH: the program
-# registers a structured exception handler of its own (the harness's
-# probe, on i686), so it is not marked NO_SEH: a handler in an image that
-# says it has none is never called, and the fault the handler is there to
-# report would end the program instead. (GNU ld writes no SafeSEH table,
-# and lld writes one only when every object linked, the C++ runtime's
-# among them, was compiled with one.)
+# DESCRIPTION) and the tools' manifest (tools/windows/). SEH: on i686 the
+# program registers a structured exception handler of its own, the
+# harness's probe's, so it cannot be marked NO_SEH (Windows would never
+# call the handler, and the fault it is there to report would end the
+# program): it gets a SafeSEH table that lists that handler instead
+# (tools/windows/safe_handlers_i686.cc). GNU ld links the table but leaves
+# the load configuration directory empty, which scripts/pe-load-config
+# then fills from the link map; lld would write one only if every object
+# linked, the C++ runtime's among them, had been compiled with one.
 function(tavro_windows_tool target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "SEH" "DESCRIPTION" "")
   set(TAVRO_TOOL ${target})
@@ -89,7 +91,14 @@ function(tavro_windows_tool target)
   tavro_windows_stack_protection(${target})
   if(TAVRO_WIN64)
     target_link_options(${target} PRIVATE ${TAVRO_LLD_OPTIONS} -Wl,--Xlink=/cetcompat)
-  elseif(NOT arg_SEH)
+  elseif(arg_SEH)
+    set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/windows/safe_handlers_i686.cc)
+    target_link_options(${target} PRIVATE -Wl,-Map=${map})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${PROJECT_SOURCE_DIR}/scripts/pe-load-config $<TARGET_FILE:${target}> ${map}
+      VERBATIM)
+  else()
     target_link_options(${target} PRIVATE -Wl,--no-seh)
   endif()
 endfunction()
