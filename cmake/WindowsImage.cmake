@@ -11,9 +11,10 @@
 #   - the x64 images: CET shadow-stack compatible;
 #   - the tools: stripped, a version resource and a manifest
 #     (tools/windows/), and stack protection.
-# GNU ld writes no guard tables and no CET flag, so the 32-bit SSE2 and the
-# x64 images that need them are linked by LLVM's lld in its MinGW mode, the
-# compiler (mingw-w64's gcc) and every flag it compiles with unchanged:
+# GNU ld writes no guard tables and no CET flag, so the images that need
+# them (the 32-bit SSE2 and the x64 DLL, the x64 tools) are linked by
+# LLVM's lld in its MinGW mode, the compiler (mingw-w64's gcc) and every
+# flag it compiles with unchanged:
 # gcc runs lld in place of GNU ld through a specs file, its own linker
 # being fixed when it was built. The ARM64 DLL is linked by lld-link
 # (cmake/mingw-aarch64.cmake). The x87 DLL for Windows 95 stays with GNU ld
