@@ -50,11 +50,13 @@ function(tavro_windows_dll target)
     # What the Windows 95 loader reads, and NO_SEH (docs/x87.md).
     target_link_options(${target} PRIVATE -Wl,--no-seh)
   else()
-    # GNU ld's image bases for tavro32.dll (its name's hash), its systems'
-    # versions: what old loaders and hosts saw before, kept. A test's DLL
+    # GNU ld's image bases for tavro32.dll (its name's hash), its subsystem
+    # and its systems' versions: what old loaders and hosts saw before,
+    # kept. A test's DLL
     # that only GNU ld can make (lld numbers the exports from 1, whatever
     # the module definition says) has the property TAVRO_GNU_LD.
-    set(options ${TAVRO_LLD_OPTIONS} -Wl,--guard-cf -Wl,--major-os-version=4,--minor-os-version=0)
+    set(options ${TAVRO_LLD_OPTIONS} -Wl,--guard-cf -Wl,--subsystem=console
+      -Wl,--major-os-version=4,--minor-os-version=0)
     if(TAVRO_WIN32)
       list(APPEND options -Wl,--no-seh -Wl,--image-base=0x62700000
         -Wl,--major-subsystem-version=4,--minor-subsystem-version=0)
@@ -91,7 +93,9 @@ function(tavro_windows_tool target)
   target_link_options(${target} PRIVATE -s)
   tavro_windows_stack_protection(${target})
   if(TAVRO_WIN64)
-    target_link_options(${target} PRIVATE ${TAVRO_LLD_OPTIONS} -Wl,--Xlink=/cetcompat)
+    # With GNU ld's stack size (2 MiB, lld's is 1) and systems' versions.
+    target_link_options(${target} PRIVATE ${TAVRO_LLD_OPTIONS} -Wl,--Xlink=/cetcompat -Wl,--stack=0x200000
+      -Wl,--major-os-version=4,--minor-os-version=0,--major-subsystem-version=5,--minor-subsystem-version=2)
   elseif(arg_SEH)
     set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/windows/safe_handlers_i686.cc)
