@@ -37,16 +37,21 @@ if(NOT TAVRO_WINARM64)
     -Wl,--Xlink=/merge:.00cfg=.rdata -Wl,--Xlink=/merge:.buildid=.rdata)
 endif()
 
-# tavro_windows_dll(TARGET): TARGET, a tavro32.dll (src/CMakeLists.txt,
-# tavro32_library), linked with the protections above.
+# tavro_windows_dll(TARGET [WINDOWS_95]): TARGET, a tavro32.dll
+# (src/CMakeLists.txt, tavro32_library), linked with the protections above;
+# WINDOWS_95, the x87 DLL (the x87 tree's, and the one the win32 tree ships
+# beside its own), with what the Windows 95 loader reads. The load
+# configuration is a source of the library's code (TARGET_code), so that it
+# links where the library's other sources do, in every build of it.
 function(tavro_windows_dll target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "WINDOWS_95" "" "")
   set(load_config ${PROJECT_SOURCE_DIR}/src/exports/load_config.cc)
   if(TAVRO_WINARM64)
     # clang checks every indirect call; lld-link writes the tables.
     target_compile_options(${target}_code INTERFACE -mguard=cf)
     target_sources(${target} PRIVATE ${load_config})
     target_link_options(${target} PRIVATE /guard:cf /release /merge:.00cfg=.rdata)
-  elseif(TAVRO_X87)
+  elseif(TAVRO_X87 OR arg_WINDOWS_95)
     # What the Windows 95 loader reads, and NO_SEH (docs/x87.md).
     target_link_options(${target} PRIVATE -Wl,--no-seh)
   else()
@@ -64,8 +69,10 @@ function(tavro_windows_dll target)
       list(APPEND options -Wl,--Xlink=/cetcompat -Wl,--image-base=0x331210000
         -Wl,--major-subsystem-version=5,--minor-subsystem-version=2)
     endif()
+    # What a DLL with TAVRO_GNU_LD is linked without (tests/conform).
+    set_property(GLOBAL PROPERTY TAVRO_LLD_DLL_OPTIONS ${options})
     set(lld "$<NOT:$<BOOL:$<TARGET_PROPERTY:TAVRO_GNU_LD>>>")
-    target_sources(${target} PRIVATE "$<${lld}:${load_config}>")
+    target_sources(${target}_code INTERFACE "$<${lld}:${load_config}>")
     target_link_options(${target} PRIVATE "$<${lld}:${options}>")
   endif()
 endfunction()
