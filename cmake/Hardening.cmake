@@ -39,4 +39,6 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
 elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   add_compile_options(-mbranch-protection=standard)
 endif()
-add_link_options(LINKER:-z,relro LINKER:-z,now)
+# As dpkg-buildflags spells them (what reads the link options, such as the
+# Python sdist's recipe, gets them as the compiler takes them).
+add_link_options(-Wl,-z,relro -Wl,-z,now)
