@@ -10,6 +10,20 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/samples/outcomes.txt DESTINATION .)
 if(TARGET tavro-summary)
   install(TARGETS tavro-summary RUNTIME DESTINATION bin)
+  # The tools link the C and C++ runtimes statically: the notices of what
+  # they contain, and the same list for the bill of materials
+  # (scripts/make-notices).
+  set(compiler ${CMAKE_CXX_COMPILER})
+  if(CMAKE_CXX_COMPILER_TARGET)
+    list(APPEND compiler --target=${CMAKE_CXX_COMPILER_TARGET})
+  endif()
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-notices --system ${CMAKE_SYSTEM_NAME}
+      --out ${PROJECT_BINARY_DIR}/release-files -- ${compiler}
+    RESULT_VARIABLE notices_status)
+  if(NOT notices_status EQUAL 0)
+    message(FATAL_ERROR "scripts/make-notices could not list what the tools link statically (above)")
+  endif()
+  install(FILES ${PROJECT_BINARY_DIR}/release-files/THIRD-PARTY-NOTICES.txt DESTINATION .)
 endif()
 
 # The x87 DLL for processors without SSE2, tested in its own tree (the

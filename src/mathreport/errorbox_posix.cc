@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "checked_snprintf.h"
 #include "mathreport.h"
 
 namespace tavro {
@@ -94,7 +95,7 @@ void error_box(const char *message) noexcept
 
 	// One write, so that lines from several threads never interleave.
 	char line[PATH_SIZE + MESSAGE_SIZE + 3];
-	int size = std::snprintf(line, sizeof line, "%.*s: %s\n",
+	int size = checked_snprintf(line, sizeof line, "%.*s: %s\n",
 		static_cast<int>(caption.size()), caption.data(), message);
 	if (size < 0) {
 		errno = saved_errno;

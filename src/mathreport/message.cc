@@ -4,6 +4,7 @@
 #include <windows.h>
 #endif
 
+#include "checked_snprintf.h"
 #include "mathreport.h"
 
 namespace tavro {
@@ -16,7 +17,7 @@ void compose_message(char (&message)[MESSAGE_SIZE], const char *function, const 
 	// the text fits.
 	wsprintfA(message, BOX_FORMAT, function, kind);
 #else
-	std::snprintf(message, MESSAGE_SIZE, BOX_FORMAT, function, kind);
+	checked_snprintf(message, MESSAGE_SIZE, BOX_FORMAT, function, kind);
 #endif
 }
 
