@@ -34,10 +34,14 @@ add_compile_options(-fstack-protector-strong
   # FORTIFY needs the optimiser's object sizes; glibc warns without it.
   "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
   -Wformat -Werror=format-security)
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-  add_compile_options(-fcf-protection)
-elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-  add_compile_options(-mbranch-protection=standard)
+# The options for one processor, by the name Python's platform.machine()
+# gives it: the Python sdist's recipe, written here and built on any
+# machine, keeps each only on its own (python/sdist/setup.py).
+set(TAVRO_HARDENING_MACHINES x86_64 aarch64)
+set(TAVRO_HARDENING_x86_64 -fcf-protection)
+set(TAVRO_HARDENING_aarch64 -mbranch-protection=standard)
+if(DEFINED TAVRO_HARDENING_${CMAKE_SYSTEM_PROCESSOR})
+  add_compile_options(${TAVRO_HARDENING_${CMAKE_SYSTEM_PROCESSOR}})
 endif()
 # As dpkg-buildflags spells them (what reads the link options, such as the
 # Python sdist's recipe, gets them as the compiler takes them).

@@ -11,6 +11,7 @@ the package beside __init__.py, as in the wheel.
 """
 import json
 import os
+import platform
 import shlex
 import sys
 
@@ -66,6 +67,11 @@ class CheckedDistribution(Distribution):
 # contraction into FMA, no fast maths) and the link options.
 with open(os.path.join(HERE, "recipe.json"), encoding="utf-8") as f:
     RECIPE = json.load(f)
+# The hardening options that are for one processor alone: kept on that one,
+# left out on any other (the sdist is built wherever there is no wheel).
+MACHINE = {"amd64": "x86_64", "arm64": "aarch64"}.get(platform.machine().lower(), platform.machine().lower())
+FOREIGN = [option for machine, options in RECIPE.get("machine_options", {}).items() if machine != MACHINE
+           for option in options]
 STABLE_ABI = min(sys.version_info[:2], (3, 11))
 UNSAFE = ("-ffast-math", "-Ofast", "-funsafe-math-optimizations", "-fassociative-math")
 
@@ -82,7 +88,8 @@ class BuildLibraryToo(build_ext):
                      f"and cannot be built that way")
         objects = []
         os.makedirs(self.build_temp, exist_ok=True)
-        compile_flags = (RECIPE["compile_options"] + [f"-D{definition}" for definition in RECIPE["definitions"]]
+        compile_flags = ([option for option in RECIPE["compile_options"] if option not in FOREIGN]
+                         + [f"-D{definition}" for definition in RECIPE["definitions"]]
                          + [f"-I{os.path.join(HERE, folder)}" for folder in RECIPE["include_dirs"]])
         for source in RECIPE["sources"]:
             obj = os.path.join(self.build_temp, source.replace("/", "_") + ".o")
@@ -90,7 +97,8 @@ class BuildLibraryToo(build_ext):
             objects.append(obj)
         target = os.path.join(self.build_lib, "tavro32", RECIPE["library"])
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        self.spawn(compiler + RECIPE["link_options"] + ["-o", target] + objects)
+        link_flags = [option for option in RECIPE["link_options"] if option not in FOREIGN]
+        self.spawn(compiler + link_flags + ["-o", target] + objects)
         super().run()
 
 
