@@ -848,3 +848,29 @@ def test_a_numpy_bool_is_not_a_count_and_a_numpy_int_is(np):
         tavro32.average([1.0, 2.0], np.bool_(True))
     assert_bits(tavro32.average([1.0, 2.0, 9.0], np.int64(2)), ONE_AND_TWO, "count numpy.int64(2)")
     assert_bits(tavro32.average(iter([1.0, 2.0, 9.0]), np.uint8(2)), ONE_AND_TWO, "count numpy.uint8(2)")
+
+
+# --- Objects that say one thing and give another ---------------------------
+
+class Misleading:
+    """An object whose len() is not the number of outcomes it iterates."""
+
+    def __init__(self, length, values):
+        self.length, self.values = length, values
+
+    def __len__(self):
+        return self.length
+
+    def __iter__(self):
+        return iter(self.values)
+
+
+@pytest.mark.parametrize("length,values,count", [
+    (4000, [1.0, 2.0, 3.0], None),     # fewer than it says: never read past them
+    (10, [1.0, 2.0, 3.0], 5),
+    (3, [1.0, 2.0, 3.0, 4.0, 5.0], None),
+], ids=["fewer", "fewer than the count", "more"])
+def test_an_object_whose_length_is_not_what_it_gives_is_refused(length, values, count):
+    for fn in STATS.values():
+        with pytest.raises(ValueError, match=f"len\\(\\) of the outcomes is {length}, but"):
+            fn(Misleading(length, values), count)

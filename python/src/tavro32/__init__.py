@@ -519,7 +519,17 @@ def _sequence_binary32(values: Iterable[Any], wanted: Optional[int], limit: int,
             try:
                 values = values[:wanted]
             except TypeError:
-                values = itertools.islice(values, wanted)
+                pass
+        # The count passed is len()'s: an object that gives fewer outcomes
+        # than that would have the library read past them, one that gives
+        # more would have some left out (one more than all of them tells).
+        taken = list(itertools.islice(values, wanted + (wanted == length)))
+        if len(taken) != wanted:
+            given = ("more" if len(taken) > wanted else f"only {len(taken)}"
+                     + (f" of the first {wanted}" if wanted < length else ""))
+            raise ValueError(f"len() of the outcomes is {length}, but iterating them gives {given}; "
+                             f"pass a list of them")
+        values = taken
     elif length is None and wanted is not None:
         values = itertools.islice(values, wanted)
     elif length is None:
