@@ -874,3 +874,45 @@ def test_an_object_whose_length_is_not_what_it_gives_is_refused(length, values, 
     for fn in STATS.values():
         with pytest.raises(ValueError, match=f"len\\(\\) of the outcomes is {length}, but"):
             fn(Misleading(length, values), count)
+
+
+@pytest.mark.parametrize("dtype", ["complex64", "complex128"])
+def test_a_complex_numpy_scalar_in_a_list_is_refused_not_cut_to_its_real_part(np, dtype):
+    for value in (getattr(np, dtype)(1 + 2j), getattr(np, dtype)(1)):
+        with pytest.raises(TypeError, match="outcome 1 is a complex number"):
+            tavro32.average([0.5, value])
+
+
+def test_a_long_double_in_a_list_is_rounded_once_as_in_an_array(np):
+    if np.finfo(np.longdouble).nmant <= 52:
+        pytest.skip("long double is no wider than double here")
+    value = np.longdouble(1) + np.longdouble(2) ** -24 + np.longdouble(2) ** -60   # just above the tie
+    assert_bits(tavro32.maximum(np.array([value])), widened(0x3F800001), "an array of long double")
+    assert_bits(tavro32.maximum([value]), widened(0x3F800001), "a long double in a list")
+
+
+def above(value):
+    """A Decimal one unit in a digit past its last above value."""
+    sign, digits, exponent = value.as_tuple()
+    return Decimal((sign, digits + (1,), exponent - 1))
+
+
+@pytest.mark.parametrize("value,want", [
+    (Decimal("1e-999999999"), 0x00000000),
+    (Decimal("-9.9e-47"), 0x80000000),
+    (Decimal("1e999999999"), 0x7F800000),
+    (Decimal("-1.5e39"), 0xFF800000),
+    (Decimal("9.99e38"), 0x7F800000),
+    (Decimal("340282356779733661637539395458142568447"), 0x7F7FFFFF),   # just below the tie with infinity
+    (Decimal(2.0 ** -150), 0x00000000),                                  # half the smallest: to even
+    (above(Decimal(2.0 ** -150)), 0x00000001),                           # just above it
+], ids=lambda v: str(v)[:24])
+def test_a_decimal_of_any_exponent_is_rounded_at_once(value, want):
+    # (Its exact ratio of integers would be a billion digits long.)
+    assert_bits(tavro32.maximum([value]), widened(want), repr(value))
+
+
+def test_a_numpy_string_in_a_list_is_named_as_not_a_number(np):
+    for value in (np.str_("1.5"), np.bytes_(b"1.5")):
+        with pytest.raises(TypeError, match="outcome 0 is not a number"):
+            tavro32.average([value])
