@@ -334,7 +334,14 @@ def test_objects_with_an_array_interface_are_read_as_that_array(np):
             self.data = np.array([1.0, 2.0, 4.0], dtype=np.float32)
             self.__array_interface__ = self.data.__array_interface__
 
-    for outcomes in (HasArray(), HasInterface()):
+    class DtypeOfItsOwn:
+        """Another library's array: a dtype that is no numpy or pandas one."""
+        dtype = "Float64"
+
+        def __array__(self, dtype=None):
+            return np.array([1.0, 2.0, 4.0])
+
+    for outcomes in (HasArray(), HasInterface(), DtypeOfItsOwn()):
         assert_bits(tavro32.average(outcomes, 2), ONE_AND_TWO, type(outcomes).__name__)
 
 

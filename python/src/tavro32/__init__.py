@@ -573,7 +573,7 @@ def _pandas_binary32(outcomes: Any, dtype: Any, wanted: Optional[int], limit: in
     refused, a nullable column converted in one step, or None (read it as
     its array)."""
     import numpy as np
-    if getattr(dtype, "kind", "") in "mM" or type(dtype).__name__ in ("PeriodDtype", "IntervalDtype"):
+    if getattr(dtype, "kind", None) in ("m", "M") or type(dtype).__name__ in ("PeriodDtype", "IntervalDtype"):
         values = getattr(outcomes, "array", outcomes)
         nat = np.asarray(values.isna()) if hasattr(values, "isna") else None
         raise _time_outcomes(dtype, int(nat.argmax()) if nat is not None and nat.any() else None)
