@@ -50,7 +50,9 @@ form; a numpy scalar of any dtype is one outcome. A nullable pandas column
 no ``pd.NA``. Only the outcomes the call may read (the count's worth) are
 converted; without a count, outcomes more than the limit are not converted
 at all (an iterator is read for one more than the limit), and the result is
-``OVERLIMIT_RESULT``.
+``OVERLIMIT_RESULT``. An object with a length is taken at its length: one
+whose iteration gives fewer or more outcomes than ``len()`` says is a
+``ValueError``.
 
 numpy is optional: it is only used when the outcomes are a numpy array.
 
