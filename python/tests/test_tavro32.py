@@ -923,3 +923,18 @@ def test_a_numpy_string_in_a_list_is_named_as_not_a_number(np):
     for value in (np.str_("1.5"), np.bytes_(b"1.5")):
         with pytest.raises(TypeError, match="outcome 0 is not a number"):
             tavro32.average([value])
+
+
+def test_a_mapping_is_refused_naming_its_values():
+    # Iterated, a dict of trial -> outcome gives its trial numbers.
+    for outcomes in ({1: 0.5, 2: 0.75}, {}):
+        with pytest.raises(TypeError, match=r"outcomes are a mapping \(dict\).*list\(d.values\(\)\)"):
+            tavro32.average(outcomes)
+    assert_bits(tavro32.average({1: 1.0, 2: 2.0}.values()), ONE_AND_TWO, "a dict's values")
+
+
+def test_a_set_is_refused_for_it_has_no_order():
+    # The library's running sum and NaN rules depend on the outcomes' order.
+    for outcomes in ({1.0, 2.0}, frozenset([1.0])):
+        with pytest.raises(TypeError, match=r"outcomes are a set \((set|frozenset)\).*in trial order"):
+            tavro32.average(outcomes)

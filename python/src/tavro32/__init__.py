@@ -52,7 +52,8 @@ converted; without a count, outcomes more than the limit are not converted
 at all (an iterator is read for one more than the limit), and the result is
 ``OVERLIMIT_RESULT``. An object with a length is taken at its length: one
 whose iteration gives fewer or more outcomes than ``len()`` says is a
-``ValueError``.
+``ValueError``; a mapping (whose iteration gives its keys) and a set (which
+has no order) are a ``TypeError``.
 
 numpy is optional: it is only used when the outcomes are a numpy array.
 
@@ -88,6 +89,7 @@ its path; ``load(path)`` makes the module use another build.
 from __future__ import annotations
 
 import array
+import collections.abc
 import ctypes
 import datetime
 import itertools
@@ -534,6 +536,12 @@ def _sequence_binary32(values: Iterable[Any], wanted: Optional[int], limit: int,
         if isinstance(values, str):
             raise TypeError(f"outcomes must be numbers, not {type(values).__name__}")
         raise _raw_bytes("B")
+    if isinstance(values, collections.abc.Mapping):
+        raise TypeError(f"outcomes are a mapping ({type(values).__name__}), whose iteration gives its keys: "
+                        f"pass its outcomes in trial order, such as list(d.values())")
+    if isinstance(values, collections.abc.Set):
+        raise TypeError(f"outcomes are a set ({type(values).__name__}), which has no order, and the results "
+                        f"depend on the outcomes' order: pass them as a list in trial order")
     if length is None and hasattr(type(values), "__len__"):
         length = len(values)
         wanted = _converted(wanted, length, limit)
