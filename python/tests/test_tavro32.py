@@ -340,7 +340,14 @@ def test_objects_with_an_array_interface_are_read_as_that_array(np):
             self.data = np.array([1.0, 2.0, 4.0], dtype=np.float32)
             self.__array_interface__ = self.data.__array_interface__
 
-    for outcomes in (HasArray(), HasInterface()):
+    class DtypeOfItsOwn:
+        """Another library's array: a dtype that is no numpy or pandas one."""
+        dtype = "Float64"
+
+        def __array__(self, dtype=None):
+            return np.array([1.0, 2.0, 4.0])
+
+    for outcomes in (HasArray(), HasInterface(), DtypeOfItsOwn()):
         assert_bits(tavro32.average(outcomes, 2), ONE_AND_TWO, type(outcomes).__name__)
 
 
@@ -854,3 +861,86 @@ def test_a_numpy_bool_is_not_a_count_and_a_numpy_int_is(np):
         tavro32.average([1.0, 2.0], np.bool_(True))
     assert_bits(tavro32.average([1.0, 2.0, 9.0], np.int64(2)), ONE_AND_TWO, "count numpy.int64(2)")
     assert_bits(tavro32.average(iter([1.0, 2.0, 9.0]), np.uint8(2)), ONE_AND_TWO, "count numpy.uint8(2)")
+
+
+# --- Objects that say one thing and give another ---------------------------
+
+class Misleading:
+    """An object whose len() is not the number of outcomes it iterates."""
+
+    def __init__(self, length, values):
+        self.length, self.values = length, values
+
+    def __len__(self):
+        return self.length
+
+    def __iter__(self):
+        return iter(self.values)
+
+
+@pytest.mark.parametrize("length,values,count", [
+    (4000, [1.0, 2.0, 3.0], None),     # fewer than it says: never read past them
+    (10, [1.0, 2.0, 3.0], 5),
+    (3, [1.0, 2.0, 3.0, 4.0, 5.0], None),
+], ids=["fewer", "fewer than the count", "more"])
+def test_an_object_whose_length_is_not_what_it_gives_is_refused(length, values, count):
+    for fn in STATS.values():
+        with pytest.raises(ValueError, match=f"len\\(\\) of the outcomes is {length}, but"):
+            fn(Misleading(length, values), count)
+
+
+@pytest.mark.parametrize("dtype", ["complex64", "complex128"])
+def test_a_complex_numpy_scalar_in_a_list_is_refused_not_cut_to_its_real_part(np, dtype):
+    for value in (getattr(np, dtype)(1 + 2j), getattr(np, dtype)(1)):
+        with pytest.raises(TypeError, match="outcome 1 is a complex number"):
+            tavro32.average([0.5, value])
+
+
+def test_a_long_double_in_a_list_is_rounded_once_as_in_an_array(np):
+    if np.finfo(np.longdouble).nmant <= 52:
+        pytest.skip("long double is no wider than double here")
+    value = np.longdouble(1) + np.longdouble(2) ** -24 + np.longdouble(2) ** -60   # just above the tie
+    assert_bits(tavro32.maximum(np.array([value])), widened(0x3F800001), "an array of long double")
+    assert_bits(tavro32.maximum([value]), widened(0x3F800001), "a long double in a list")
+
+
+def above(value):
+    """A Decimal one unit in a digit past its last above value."""
+    sign, digits, exponent = value.as_tuple()
+    return Decimal((sign, digits + (1,), exponent - 1))
+
+
+@pytest.mark.parametrize("value,want", [
+    (Decimal("1e-999999999"), 0x00000000),
+    (Decimal("-9.9e-47"), 0x80000000),
+    (Decimal("1e999999999"), 0x7F800000),
+    (Decimal("-1.5e39"), 0xFF800000),
+    (Decimal("9.99e38"), 0x7F800000),
+    (Decimal("340282356779733661637539395458142568447"), 0x7F7FFFFF),   # just below the tie with infinity
+    (Decimal(2.0 ** -150), 0x00000000),                                  # half the smallest: to even
+    (above(Decimal(2.0 ** -150)), 0x00000001),                           # just above it
+], ids=lambda v: str(v)[:24])
+def test_a_decimal_of_any_exponent_is_rounded_at_once(value, want):
+    # (Its exact ratio of integers would be a billion digits long.)
+    assert_bits(tavro32.maximum([value]), widened(want), repr(value))
+
+
+def test_a_numpy_string_in_a_list_is_named_as_not_a_number(np):
+    for value in (np.str_("1.5"), np.bytes_(b"1.5")):
+        with pytest.raises(TypeError, match="outcome 0 is not a number"):
+            tavro32.average([value])
+
+
+def test_a_mapping_is_refused_naming_its_values():
+    # Iterated, a dict of trial -> outcome gives its trial numbers.
+    for outcomes in ({1: 0.5, 2: 0.75}, {}):
+        with pytest.raises(TypeError, match=r"outcomes are a mapping \(dict\).*list\(d.values\(\)\)"):
+            tavro32.average(outcomes)
+    assert_bits(tavro32.average({1: 1.0, 2: 2.0}.values()), ONE_AND_TWO, "a dict's values")
+
+
+def test_a_set_is_refused_for_it_has_no_order():
+    # The library's running sum and NaN rules depend on the outcomes' order.
+    for outcomes in ({1.0, 2.0}, frozenset([1.0])):
+        with pytest.raises(TypeError, match=r"outcomes are a set \((set|frozenset)\).*in trial order"):
+            tavro32.average(outcomes)

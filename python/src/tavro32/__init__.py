@@ -27,8 +27,10 @@ Outcomes are binary32 values, as a host keeps them in a ``float`` array:
   a value beyond the binary32 range becomes ``inf`` or ``-inf`` (``1e39`` is
   ``inf``), one below it a subnormal or a signed zero. An integer (``int``,
   numpy integers), a ``Fraction`` and a finite ``Decimal`` are rounded from
-  their exact values (a signalling ``Decimal`` NaN is a ``TypeError``);
-  anything else (``float``, numpy floats, ...) from its ``float()`` value.
+  their exact values (a signalling ``Decimal`` NaN is a ``TypeError``), a
+  numpy float from its own value (a ``longdouble`` too); anything else
+  (``float``, ...) from its ``float()`` value. A complex number is a
+  ``TypeError``, its imaginary part zero or not.
   A list or tuple is converted by the extension in one pass.
 
 Times and durations are not outcomes: numpy ``datetime64`` and
@@ -48,7 +50,10 @@ form; a numpy scalar of any dtype is one outcome. A nullable pandas column
 no ``pd.NA``. Only the outcomes the call may read (the count's worth) are
 converted; without a count, outcomes more than the limit are not converted
 at all (an iterator is read for one more than the limit), and the result is
-``OVERLIMIT_RESULT``.
+``OVERLIMIT_RESULT``. An object with a length is taken at its length: one
+whose iteration gives fewer or more outcomes than ``len()`` says is a
+``ValueError``; a mapping (whose iteration gives its keys) and a set (which
+has no order) are a ``TypeError``.
 
 numpy is optional: it is only used when the outcomes are a numpy array.
 
@@ -84,6 +89,7 @@ its path; ``load(path)`` makes the module use another build.
 from __future__ import annotations
 
 import array
+import collections.abc
 import ctypes
 import datetime
 import itertools
@@ -340,13 +346,32 @@ def _rounded_double(index: int, value: Any) -> float:
             return float(value)
         if value.is_zero():
             return -0.0 if value.is_signed() else 0.0
+        # Out of range by its exponent alone (at least 1e39, or below 1e-46,
+        # under half the smallest subnormal), whose exact ratio of integers
+        # may be too long to compute.
+        if value.adjusted() >= 39:
+            return -math.inf if value.is_signed() else math.inf
+        if value.adjusted() <= -47:
+            return -0.0 if value.is_signed() else 0.0
         numerator, denominator = value.as_integer_ratio()
         return _rational_to_binary32(numerator, denominator)
+    if isinstance(value, (str, bytes, bytearray)):  # numpy's str_ and bytes_ too
+        raise TypeError(f"outcome {index} is not a number: {value!r}")
+    if isinstance(value, complex) or (numbers is not None and isinstance(value, numbers.Complex)
+                                      and not isinstance(value, numbers.Real)):
+        # float() of a numpy complex would drop its imaginary part.
+        raise TypeError(f"outcome {index} is a complex number, not an outcome: {value!r}; "
+                        f"pass the real numbers you mean (value.real, abs(value))")
+    np = sys.modules.get("numpy")
+    if np is not None and isinstance(value, np.floating):
+        # From its own width at once (a long double): float() would round twice.
+        with np.errstate(over="ignore"):
+            return float(np.float32(value))
     kind = type(value)
     if getattr(value, "ndim", None) == 0 and hasattr(value, "item") and hasattr(kind, "__len__"):
         # A 0-d array is the one value it holds.
         return _rounded_double(index, value[()])
-    if hasattr(kind, "__len__") and not isinstance(value, (str, bytes, bytearray)):
+    if hasattr(kind, "__len__"):
         raise _one_column(f"outcome {index} is itself a sequence ({kind.__name__})")
     if not hasattr(kind, "__float__"):
         raise TypeError(f"outcome {index} is not a number: {value!r}")
@@ -362,10 +387,12 @@ def to_binary32(values: Iterable[Any]) -> "ctypes.Array[ctypes.c_float]":
     bits. An integer (``int``, ``bool``, numpy integers: anything with
     ``__index__``), a ``Fraction`` (any ``numbers.Rational``) and a finite
     ``Decimal`` are rounded from their exact values; a ``Decimal`` infinity
-    or quiet NaN is that float, a signalling one is refused; any other object must
-    have ``__float__`` and is rounded from that double.
+    or quiet NaN is that float, a signalling one is refused; a numpy float
+    is rounded from its own value; any other object must have ``__float__``
+    and is rounded from that double.
     Raises ``TypeError`` for a str, bytes or bytearray, or an element that is
-    not a number (naming its index: a time, a duration, ``NaT``, ``pd.NA``),
+    not a number (naming its index: a time, a duration, ``NaT``, ``pd.NA``,
+    a complex number),
     ``ValueError`` for an element that is
     itself a sequence (rows of a table: pick a column).
     """
@@ -509,6 +536,12 @@ def _sequence_binary32(values: Iterable[Any], wanted: Optional[int], limit: int,
         if isinstance(values, str):
             raise TypeError(f"outcomes must be numbers, not {type(values).__name__}")
         raise _raw_bytes("B")
+    if isinstance(values, collections.abc.Mapping):
+        raise TypeError(f"outcomes are a mapping ({type(values).__name__}), whose iteration gives its keys: "
+                        f"pass its outcomes in trial order, such as list(d.values())")
+    if isinstance(values, collections.abc.Set):
+        raise TypeError(f"outcomes are a set ({type(values).__name__}), which has no order, and the results "
+                        f"depend on the outcomes' order: pass them as a list in trial order")
     if length is None and hasattr(type(values), "__len__"):
         length = len(values)
         wanted = _converted(wanted, length, limit)
@@ -519,7 +552,17 @@ def _sequence_binary32(values: Iterable[Any], wanted: Optional[int], limit: int,
             try:
                 values = values[:wanted]
             except TypeError:
-                values = itertools.islice(values, wanted)
+                pass
+        # The count passed is len()'s: an object that gives fewer outcomes
+        # than that would have the library read past them, one that gives
+        # more would have some left out (one more than all of them tells).
+        taken = list(itertools.islice(values, wanted + (wanted == length)))
+        if len(taken) != wanted:
+            given = ("more" if len(taken) > wanted else f"only {len(taken)}"
+                     + (f" of the first {wanted}" if wanted < length else ""))
+            raise ValueError(f"len() of the outcomes is {length}, but iterating them gives {given}; "
+                             f"pass a list of them")
+        values = taken
     elif length is None and wanted is not None:
         values = itertools.islice(values, wanted)
     elif length is None:
@@ -540,7 +583,7 @@ def _pandas_binary32(outcomes: Any, dtype: Any, wanted: Optional[int], limit: in
     refused, a nullable column converted in one step, or None (read it as
     its array)."""
     import numpy as np
-    if getattr(dtype, "kind", "") in "mM" or type(dtype).__name__ in ("PeriodDtype", "IntervalDtype"):
+    if getattr(dtype, "kind", None) in ("m", "M") or type(dtype).__name__ in ("PeriodDtype", "IntervalDtype"):
         values = getattr(outcomes, "array", outcomes)
         nat = np.asarray(values.isna()) if hasattr(values, "isna") else None
         raise _time_outcomes(dtype, int(nat.argmax()) if nat is not None and nat.any() else None)

@@ -53,7 +53,7 @@ maxnumtrials <- function() .Call(C_maxnumtrials)
     n <- length(x)
     # Above the trial limit the library answers from the count alone and
     # reads no outcome; below it every outcome is one it reads.
-    if (n <= 5000L) {
+    if (n <= maxnumtrials()) {
         if (at_least_one && n == 0L)
             .refuse(call, "x has no outcomes: the smallest or largest of none is undefined")
         if (anyNA(x)) {
