@@ -94,8 +94,19 @@ result<dll_file> read_dll(const std::string &path, const std::string &name, dll_
 	uint8_t chunk[65536];
 	DWORD got = 0;
 	BOOL read = TRUE;
-	while ((read = ReadFile(h, chunk, sizeof chunk, &got, nullptr)) && got > 0)
+	// The first page says whether it is a PE image at all (pe_file reads
+	// the machine there): a file that is not one is refused with no more
+	// read, so that a data file of gigabytes named by mistake is not
+	// read whole into memory to be told so.
+	bool looked = false;
+	while ((read = ReadFile(h, chunk, sizeof chunk, &got, nullptr)) && got > 0) {
 		bytes.insert(bytes.end(), chunk, chunk + got);
+		if (!looked && bytes.size() >= 4096) {
+			looked = true;
+			if (pe_file(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4096)).bits() == 0)
+				break;
+		}
+	}
 	const DWORD error = GetLastError();
 	CloseHandle(h);
 	if (!read)

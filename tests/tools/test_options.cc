@@ -104,6 +104,17 @@ TEST(CommandLine, OneRefusalBesideOtherArguments)
 	EXPECT_EQ(takes_nothing_else(*b.line().help_or_version()), "-h takes nothing else, not \"--json\"");
 }
 
+// An option is found before "--" only: tavro-conform -- --against x y
+// checks a DLL named --against.
+TEST(CommandLine, FindsOptionsBeforeDashesOnly)
+{
+	arguments a{"x.dll", "--against", "--", "--json"};
+	EXPECT_EQ(a.line().find("--against"), 2);
+	EXPECT_EQ(a.line().find("--json"), 0);
+	arguments b{"--", "--against", "a.dll", "b.dll"};
+	EXPECT_EQ(b.line().find("--against"), 0);
+}
+
 TEST(CommandLine, Values)
 {
 	struct line {

@@ -113,6 +113,26 @@ TEST(PeFile, TellsTheMachine)
 	EXPECT_EQ(pe_file().exports().error(), "not a PE file");
 }
 
+// The machine is read within the file's first page, as a tool refusing a
+// file that is no DLL reads no more of it: headers moved past that page
+// are no PE image's, moved within it they are.
+TEST(PeFile, TellsTheMachineFromTheFirstPageOnly)
+{
+	std::ifstream in(seeds + "/win32", std::ios::binary);
+	const std::vector<uint8_t> dll((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	ASSERT_GT(dll.size(), 0x200u);
+	uint32_t lfanew;
+	std::memcpy(&lfanew, dll.data() + 0x3C, 4);
+	for (const uint32_t by : {64u, 4096u}) {
+		SCOPED_TRACE(by);
+		std::vector<uint8_t> moved = dll;
+		moved.insert(moved.begin() + lfanew, by, 0);
+		const uint32_t past = lfanew + by;
+		std::memcpy(moved.data() + 0x3C, &past, 4);
+		EXPECT_EQ(pe_file(moved).machine(), by < 4096 ? 0x014C : 0);
+	}
+}
+
 // An e_lfanew that is negative points before the file: no PE file, and
 // nothing read there (the sanitizer build would tell).
 TEST(PeReader, RefusesANegativeHeaderOffset)
