@@ -13,6 +13,7 @@
 
 #include "checked_snprintf.h"
 #include "mathreport.h"
+#include "posix_caption.h"
 
 namespace tavro {
 namespace {
@@ -85,13 +86,7 @@ void error_box(const char *message) noexcept
 	// The host's errno is its own: a failed write or open leaves it as it was.
 	const int saved_errno = errno;
 	char path[PATH_SIZE];
-	ssize_t length = readlink("/proc/self/exe", path, PATH_SIZE - 1);
-	if (length < 0)
-		length = 0;
-	path[length] = '\0';
-	const std::string_view caption = length
-		? caption_rule({path, static_cast<std::size_t>(length)})
-		: std::string_view{FALLBACK_CAPTION};
+	const std::string_view caption = executable_caption(path);
 
 	// One write, so that lines from several threads never interleave.
 	char line[PATH_SIZE + MESSAGE_SIZE + 3];

@@ -25,6 +25,7 @@
 #include <R_ext/Print.h>
 
 #include "mathreport.h"
+#include "posix_caption.h"
 
 namespace tavro {
 namespace {
@@ -100,12 +101,7 @@ void error_box(const char *message) noexcept
 	// The caller's errno is its own.
 	const int saved_errno = errno;
 	char path[PATH_SIZE];
-	ssize_t length = readlink("/proc/self/exe", path, PATH_SIZE - 1);
-	if (length < 0)
-		length = 0;
-	const std::string_view caption = length
-		? caption_rule({path, static_cast<std::size_t>(length)})
-		: std::string_view{FALLBACK_CAPTION};
+	const std::string_view caption = executable_caption(path);
 
 	// One call, one line.
 	REprintf("%.*s: %s\n", static_cast<int>(caption.size()), caption.data(), message);
