@@ -3,17 +3,24 @@
 XVFB := xvfb-run -a -s "-screen 0 1024x768x24"
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build demo test bench dist fresh-check clean
+.PHONY: all release-date deps build demo test bench dist fresh-check clean
 
 # Binaries and archives dated by the last commit, not by the build: the
 # linker stamps Windows images with it, the archives date their entries
-# (scripts/release-date, which says what stands in outside git).
-SOURCE_DATE_EPOCH ?= $(shell scripts/release-date)
+# (scripts/release-date, which says what stands in outside git). An empty
+# SOURCE_DATE_EPOCH is asked too, and a given one is checked before
+# anything is built with it.
+ifeq ($(strip $(SOURCE_DATE_EPOCH)),)
+SOURCE_DATE_EPOCH := $(shell scripts/release-date)
+endif
 export SOURCE_DATE_EPOCH
 
 all: build
 
-deps:
+release-date:
+	@scripts/release-date >/dev/null
+
+deps: release-date
 	@scripts/install-deps
 
 # Every tree, each configured and built by its preset, in two lines side by side

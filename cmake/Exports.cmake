@@ -10,11 +10,12 @@
 #                                    generated/tavro32.def
 set(TAVRO32_EXPORTS_HEADER ${PROJECT_SOURCE_DIR}/contract/tavro32_exports.h)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TAVRO32_EXPORTS_HEADER})
-# A row is a line that starts with its kind, after blanks only; read up to
-# its line's backslash, which a CMake list would take for an escape.
-set(row "^\n[ \t]+(COUNT|STAT)\\(([A-Z][A-Z0-9_]*), ([0-9]+), ([0-9]+)\\)[ \t]*$")
+# A row is a line that starts with its kind, after blanks if any (the
+# compiler takes one at the line's start too); read up to its line's
+# backslash, which a CMake list would take for an escape.
+set(row "^\n[ \t]*(COUNT|STAT)\\(([A-Z][A-Z0-9_]*), ([0-9]+), ([0-9]+)\\)[ \t]*$")
 file(READ ${TAVRO32_EXPORTS_HEADER} text)
-string(REGEX MATCHALL "\n[ \t]+(COUNT|STAT)\\([^\n\\]*" rows "${text}")
+string(REGEX MATCHALL "\n[ \t]*(COUNT|STAT)\\([^\n\\]*" rows "${text}")
 set(TAVRO32_EXPORTS)
 set(listing)
 set(def32)

@@ -4,8 +4,9 @@
  * built, or reads them: the module-definition files (cmake/Exports.cmake),
  * hostlib's table and the statistics' enum (tavro32_contract.h), the symbol
  * checks of the Linux library and its Debian symbols file (the build
- * tree's generated/tavro32_exports.txt), the Python package's names (its
- * extension) and the release READMEs' declarations (cmake/Release.cmake).
+ * tree's generated/tavro32_exports.txt) and the release READMEs'
+ * declarations (cmake/Release.cmake). The Python package names the
+ * statistics it wraps itself, each with what it reads.
  *
  * One row per export, in the order of their ordinals, which run on from
  * the first without a gap; the statistics follow MAXNUMTRIALS:
