@@ -801,8 +801,8 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 reading read_lines(std::string_view bytes, const text_layout &layout, bool free_delimiter, bool even = false,
                    bool free_mark = false, std::vector<std::size_t> *counts = nullptr)
 {
-	reading r;
-	line_reader reader(layout, r.outcomes);
+	std::vector<float> outcomes;
+	line_reader reader(layout, outcomes);
 	reader.free_delimiter = free_delimiter;
 	reader.free_mark = free_mark;
 	reader.even = even;
@@ -813,25 +813,22 @@ reading read_lines(std::string_view bytes, const text_layout &layout, bool free_
 			end = bytes.size();
 		const std::string_view text = bytes.substr(pos, end - pos);
 		if (std::optional<read_error> e =
-		        layout.is_table() ? reader.table_line(text, line) : reader.list_line(text, line)) {
-			r.outcomes.clear();
-			r.error = std::move(e);
-			return r;
-		}
+		        layout.is_table() ? reader.table_line(text, line) : reader.list_line(text, line))
+			return failure{std::move(*e)};
 		if (end == bytes.size())
 			break;
 		pos = end + 1;
 	}
 	if (counts)
 		*counts = std::move(reader.counts);
-	return r;
+	return outcomes;
 }
 
 // One way to read the file, and what it needs that the user did not give.
 struct candidate {
 	text_layout layout;
 	bool needs_header = false, needs_column = false, needs_list = false;
-	reading result{};
+	reading result{std::vector<float>{}};
 	std::vector<std::size_t> counts{};
 
 	bool needs_nothing() const { return !needs_header && !needs_column && !needs_list; }
@@ -1031,7 +1028,7 @@ std::optional<std::vector<option>> picking(const candidate &c, const std::vector
 			bool fits = true;
 			for (const option &o : with)
 				fits = fits && o.fits(*other);
-			if (fits && !same_list(other->result.outcomes, c.result.outcomes))
+			if (fits && !same_list(*other->result, *c.result))
 				alone = false;
 		}
 		if (alone)
@@ -1089,7 +1086,7 @@ std::optional<read_error> refusal(const std::vector<const candidate *> &read, co
 	std::vector<const candidate *> lists;
 	for (const candidate *c : read) {
 		auto same = std::find_if(lists.begin(), lists.end(),
-		                         [&](const candidate *l) { return same_list(l->result.outcomes, c->result.outcomes); });
+		                         [&](const candidate *l) { return same_list(*l->result, *c->result); });
 		auto weight = [](const candidate *x) { return x->needs_header + x->needs_column + x->needs_list; };
 		if (same == lists.end())
 			lists.push_back(c);
@@ -1107,7 +1104,7 @@ std::optional<read_error> refusal(const std::vector<const candidate *> &read, co
 		e.fault = read_fault::columns;
 		bool commas = false;
 		for (const candidate *l : lists)
-			commas = commas || (l->layout.list && l != as_list && !same_list(l->result.outcomes, as_list->result.outcomes));
+			commas = commas || (l->layout.list && l != as_list && !same_list(*l->result, *as_list->result));
 		e.options = "holds more than one number: read every number in turn with --list";
 		if (commas)
 			e.options += " (and --decimal-comma when its commas are decimal commas, 0,5)";
@@ -1146,7 +1143,7 @@ std::optional<read_error> refusal(const std::vector<const candidate *> &read, co
 			e.fault = read_fault::columns;
 			e.options = "has more than one column: choose one with " + column + more;
 		} else {
-			e.options = "reads as " + preview(c->result.outcomes) + " with " + joined(rest);
+			e.options = "reads as " + preview(*c->result) + " with " + joined(rest);
 		}
 		if (picked.size() == 1 && !one_table && lists.size() > 1)
 			e.fault = read_fault::readings;
@@ -1157,7 +1154,7 @@ std::optional<read_error> refusal(const std::vector<const candidate *> &read, co
 	e.options = "reads more than one way:";
 	for (std::size_t i = 0; i < picked.size(); i++)
 		e.options += std::string(i ? (i + 1 == picked.size() ? "; or" : ";") : "") + " as " +
-		             preview(picked[i].first->result.outcomes) + " with " + joined(picked[i].second);
+		             preview(*picked[i].first->result) + " with " + joined(picked[i].second);
 	return e;
 }
 
@@ -1191,23 +1188,23 @@ std::string with_line_feeds(std::string_view text, bool &cr_alone)
 std::optional<read_error> fitting_none(const std::vector<candidate> &all, bool without_list)
 {
 	auto rank = [](const candidate &c) {
-		const read_fault f = c.result.error->fault;
+		const read_fault f = c.result.error().fault;
 		const int says = f == read_fault::grouped ? 3 : f == read_fault::cut_number || f == read_fault::other_delimiter ? 0 : 1;
-		return 4 * c.result.error->line + says;
+		return 4 * c.result.error().line + says;
 	};
 	const candidate *furthest = nullptr;
 	for (const candidate &c : all)
-		if (c.result.error && !(without_list && c.needs_list) && (!furthest || rank(c) > rank(*furthest)))
+		if (!c.result && !(without_list && c.needs_list) && (!furthest || rank(c) > rank(*furthest)))
 			furthest = &c;
 	// A thousands separator anywhere makes every reading doubtful: the
 	// first one is named.
 	for (const candidate &c : all)
-		if (c.result.error && c.result.error->fault == read_fault::grouped &&
-		    (furthest->result.error->fault != read_fault::grouped || c.result.error->line < furthest->result.error->line))
+		if (!c.result && c.result.error().fault == read_fault::grouped &&
+		    (furthest->result.error().fault != read_fault::grouped || c.result.error().line < furthest->result.error().line))
 			furthest = &c;
 	if (!furthest)
 		return std::nullopt;
-	return furthest->result.error;
+	return furthest->result.error();
 }
 
 // The text settled as a whole: every reading the options leave is tried;
@@ -1222,49 +1219,49 @@ reading settle(std::string_view text, const text_layout &given, std::string_view
 		// --list is offered for a list written across lines alone; a
 		// header for a file with an outcome after it, a column of a
 		// table without one for two rows or more.
-		if (!c.result.error && !(c.needs_list && !across_lines(c.counts)) &&
-		    c.result.outcomes.size() >= (c.needs_column && !c.layout.header ? 2u : c.needs_header ? 1u : 0u))
+		if (c.result && !(c.needs_list && !across_lines(c.counts)) &&
+		    c.result->size() >= (c.needs_column && !c.layout.header ? 2u : c.needs_header ? 1u : 0u))
 			read.push_back(&c);
 	}
-	reading r;
+	std::optional<read_error> e;
 	if (read.empty()) {
-		r.error = fitting_none(all, false);
+		e = fitting_none(all, false);
 	} else {
 		bool one = true, ready = false;
 		for (const candidate *c : read) {
-			one = one && same_list(c->result.outcomes, read[0]->result.outcomes);
+			one = one && same_list(*c->result, *read[0]->result);
 			ready = ready || c->needs_nothing();
 		}
 		// One row of several numbers, a column of it chosen: a list
 		// written across a line (Octave's row vector), one outcome of it.
-		if (one && ready && read[0]->result.outcomes.size() == 1 && given.column && !given.header && !given.list) {
+		if (one && ready && read[0]->result->size() == 1 && given.column && !given.header && !given.list) {
 			text_layout as_list{};
 			as_list.list = true;
 			as_list.decimal_comma = read[0]->layout.decimal_comma;
 			as_list.delimiter = as_list.decimal_comma ? ';' : ',';
 			std::vector<std::size_t> counts;
-			if (!read_lines(text, as_list, true, false, !given.decimal_comma, &counts).error && across_lines(counts)) {
+			if (read_lines(text, as_list, true, false, !given.decimal_comma, &counts) && across_lines(counts)) {
 				const auto [first, first_line] = first_content(text);
-				r.error = read_error{read_fault::columns, first_line, 0, as_it_stands(first)};
-				r.error->options = "holds more than one number, one row: read every number in turn with --list "
-				                   "(--column reads one of them)";
-				r.error->note = note;
-				return r;
+				read_error row{read_fault::columns, first_line, 0, as_it_stands(first)};
+				row.options = "holds more than one number, one row: read every number in turn with --list "
+				              "(--column reads one of them)";
+				row.note = note;
+				return failure{std::move(row)};
 			}
 		}
 		if (one && ready)
 			return std::move(const_cast<candidate *>(read[0])->result);
-		r.error = refusal(read, given, text);
-		if (!r.error)
-			r.error = fitting_none(all, true);
-		if (!r.error) { // readings no option picks apart
+		e = refusal(read, given, text);
+		if (!e)
+			e = fitting_none(all, true);
+		if (!e) { // readings no option picks apart
 			const auto [first, first_line] = first_content(text);
-			r.error = read_error{read_fault::readings, first_line, 0, as_it_stands(first)};
-			r.error->options = "reads more than one way, and no option picks one";
+			e = read_error{read_fault::readings, first_line, 0, as_it_stands(first)};
+			e->options = "reads more than one way, and no option picks one";
 		}
 	}
-	r.error->note = note;
-	return r;
+	e->note = note;
+	return failure{std::move(*e)};
 }
 
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
@@ -1337,20 +1334,20 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian)
 	return out;
 }
 
-std::string layout_problem(const text_layout &layout)
+result<> check_layout(const text_layout &layout)
 {
 	if (layout.list && (layout.header || layout.column || !layout.column_name.empty() || layout.delimiter))
-		return "--list reads every number on every line: it takes no --header, --column or --delimiter";
+		return failure{"--list reads every number on every line: it takes no --header, --column or --delimiter"};
 	if (layout.column_name == "0" && !layout.header)
-		return "--column needs a column's number, from 1, or its name (0 names a column only with --header)";
+		return failure{"--column needs a column's number, from 1, or its name (0 names a column only with --header)"};
 	if (!layout.column_name.empty() && !layout.header)
-		return "--column " + layout.column_name + " names a column: that needs --header (or give its number)";
+		return failure{"--column " + layout.column_name + " names a column: that needs --header (or give its number)"};
 	if (layout.delimiter && layout.delimiter != ',' && layout.delimiter != ';' && layout.delimiter != '\t' &&
 	    layout.delimiter != ' ')
-		return "--delimiter takes , or ; or \\t (a tab)";
+		return failure{"--delimiter takes , or ; or \\t (a tab)"};
 	if (layout.decimal_comma && layout.delimiter == ',')
-		return "with --decimal-comma fields are separated by ;, tabs or blanks, never by a comma";
-	return "";
+		return failure{"with --decimal-comma fields are separated by ;, tabs or blanks, never by a comma"};
+	return {};
 }
 
 std::string decoded_text(std::string_view bytes, std::string *note)
@@ -1395,20 +1392,20 @@ reading read_text(std::string_view bytes, const text_layout &layout)
 
 reading read_f32(std::string_view bytes)
 {
-	reading r;
 	if (bytes.size() % 4 != 0) {
-		r.error = read_error{read_fault::partial_value};
-		r.error->size = bytes.size();
-		return r;
+		read_error e{read_fault::partial_value};
+		e.size = bytes.size();
+		return failure{std::move(e)};
 	}
-	r.outcomes.reserve(bytes.size() / 4);
+	std::vector<float> outcomes;
+	outcomes.reserve(bytes.size() / 4);
 	for (std::size_t i = 0; i < bytes.size(); i += 4) {
 		std::uint32_t bits = 0;
 		for (int b = 3; b >= 0; b--)
 			bits = bits << 8 | static_cast<unsigned char>(bytes[i + b]);
-		r.outcomes.push_back(std::bit_cast<float>(bits));
+		outcomes.push_back(std::bit_cast<float>(bits));
 	}
-	return r;
+	return outcomes;
 }
 
 namespace {

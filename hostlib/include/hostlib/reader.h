@@ -109,6 +109,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hostlib/result.h"
+
 namespace tavro {
 
 // How text is laid out. The defaults read a list of numbers.
@@ -124,9 +126,9 @@ struct text_layout {
 	char separator() const { return delimiter ? delimiter : decimal_comma ? ';' : ','; }
 };
 
-// What is wrong with a layout, as a tool's usage error says it; empty when
-// nothing is.
-std::string layout_problem(const text_layout &layout);
+// Whether the layout is one the reader reads: what is wrong with it as a
+// tool's usage error says it.
+result<> check_layout(const text_layout &layout);
 
 enum class read_fault {
 	not_a_number,    // a field that is not a number (text holds it)
@@ -169,15 +171,13 @@ struct read_error {
 	std::string note{};     // what the file's encoding or line ends say of the line (a CR-only file)
 };
 
-struct reading {
-	std::vector<float> outcomes;       // all of them when error is empty
-	std::optional<read_error> error;   // the first problem met; then no outcomes
-};
+// All the outcomes, or the first problem met (describe() words it).
+using reading = result<std::vector<float>, read_error>;
 
 // One number as it stands between separators, or nothing when it is not one.
 std::optional<float> parse_number(std::string_view token);
 
-// The layout must be one layout_problem finds nothing wrong with.
+// The layout must be one check_layout passes.
 reading read_text(std::string_view bytes, const text_layout &layout = {});
 
 // The text read_text reads: UTF-8 (a byte-order mark dropped, one more
