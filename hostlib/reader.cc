@@ -830,8 +830,10 @@ struct candidate {
 	bool needs_header = false, needs_column = false, needs_list = false;
 	reading result{std::vector<float>{}};
 	std::vector<std::size_t> counts{};
+	// A decimal comma the reader would not guess (1,234), read when asked.
+	bool needs_mark = false;
 
-	bool needs_nothing() const { return !needs_header && !needs_column && !needs_list; }
+	bool needs_nothing() const { return !needs_header && !needs_column && !needs_list && !needs_mark; }
 };
 
 // The first line that holds anything but blanks, and its number (0: none).
@@ -1013,8 +1015,10 @@ std::optional<std::vector<option>> picking(const candidate &c, const std::vector
 		needed.push_back({option::column, c.layout.column});
 	if (c.needs_list)
 		needed.push_back({option::list});
+	if (c.needs_mark)
+		needed.push_back({option::decimal_comma});
 	std::vector<option> more;
-	if (c.layout.decimal_comma && !given.decimal_comma)
+	if (c.layout.decimal_comma && !given.decimal_comma && !c.needs_mark)
 		more.push_back({option::decimal_comma});
 	if (c.layout.is_table() && !given.delimiter && c.layout.delimiter != ' ')
 		more.push_back({option::delimiter, 0, c.layout.delimiter});
@@ -1251,7 +1255,26 @@ reading settle(std::string_view text, const text_layout &given, std::string_view
 		}
 		if (one && ready)
 			return std::move(const_cast<candidate *>(read[0])->result);
+		// Other readings to offer, and one the guessed decimal comma left
+		// out only for a number like 1,234: the comma may be a decimal
+		// comma there too ("1,234\n2,5" is 1.234, 2.5 as much as a column).
+		std::vector<candidate> marked;
+		marked.reserve(all.size());
+		for (const candidate &c : all)
+			if (!c.result && c.result.error().fault == read_fault::grouped && c.layout.decimal_comma &&
+			    !given.decimal_comma && !c.needs_list) {
+				candidate m = c;
+				m.result = read_lines(text, m.layout, !given.delimiter, m.needs_column, false, &m.counts);
+				m.needs_mark = true;
+				if (m.result && m.result->size() >= (m.needs_column && !m.layout.header ? 2u : 1u))
+					marked.push_back(std::move(m));
+			}
+		for (const candidate &m : marked)
+			read.push_back(&m);
 		e = refusal(read, given, text);
+		if (e && !marked.empty() && e->fault == read_fault::readings)
+			e->options += " (a comma before three digits may also be a thousands separator, which tavro-summary "
+			              "does not read)";
 		if (!e)
 			e = fitting_none(all, true);
 		if (!e) { // readings no option picks apart
