@@ -1106,6 +1106,19 @@ std::optional<read_error> refusal(const std::vector<const candidate *> &read, co
 	for (const candidate *c : read)
 		if (c->layout.list && !ready && across_lines(c->counts))
 			as_list = c;
+	// --list given, the commas read both ways: the decimal comma is the
+	// option's; numbers with commas between them are no option's.
+	if (given.list && !given.decimal_comma) {
+		const candidate *marked = nullptr, *plain = nullptr;
+		for (const candidate *l : lists)
+			(l->layout.decimal_comma ? marked : plain) = l;
+		if (marked && plain) {
+			e.options = "reads more than one way: as " + preview(*marked->result) + " with --decimal-comma; or as " +
+			            preview(*plain->result) + ", its commas between the numbers, which no option picks: write "
+			                                       "blanks between them";
+			return e;
+		}
+	}
 	if (as_list) {
 		e.fault = read_fault::columns;
 		bool commas = false;
@@ -1121,6 +1134,14 @@ std::optional<read_error> refusal(const std::vector<const candidate *> &read, co
 		if (!l->layout.list)
 			if (std::optional<std::vector<option>> p = picking(*l, read, given))
 				picked.emplace_back(l, std::move(*p));
+	// A reading that needs nothing is offered beside a list across lines
+	// too ("0,5": one half, or 0 and 5 as a CSV row writes them).
+	if (ready && !picked.empty())
+		for (const candidate *l : lists)
+			if (l->layout.list && !l->layout.decimal_comma && across_lines(l->counts) &&
+			    std::none_of(picked.begin(), picked.end(),
+			                 [&](const auto &p) { return same_list(*p.first->result, *l->result); }))
+				picked.push_back({l, {option{option::list}}});
 	// Only columns to choose, under the same other options: the columns'
 	// message.
 	auto base = [](std::vector<option> p) {

@@ -324,6 +324,13 @@ const layout_case layouts[] = {
 	{column(2, '\t'), "1\t\t0.5", {}, "d.csv:1: column 2 is empty"}, // a tab delimiter is no blank
 	{header("out\"come"), "trial,\"out\"\"come\"\n1,0.5", {HALF}}, // "" in quotes is one quote
 	{header("a"), "\"a\"\"\",a\n1,0.5", {HALF}},
+	// One comma between two numbers: one half, or a CSV row of two; with
+	// --list, the commas separate unless --decimal-comma says not.
+	{{}, "0,5\n", {}, "d.csv:1: \"0,5\" reads more than one way: as 0.5 with --decimal-comma; or as 0, 5 with --list"},
+	{{.list = true}, "0,5\n", {}, "d.csv:1: \"0,5\" reads more than one way: as 0.5 with --decimal-comma; or as 0, 5, "
+	                              "its commas between the numbers, which no option picks: write blanks between them"},
+	{{.decimal_comma = true, .list = true}, "0,5 0,25\n", {HALF, QUARTER}},
+	{{.list = true}, "0.5,0.25\n", {HALF, QUARTER}},
 };
 
 TEST(Reader, Tables)
