@@ -1544,7 +1544,10 @@ std::string describe_fault(const read_error &error, std::string_view name, bool 
 {
 	auto printable = [](std::string_view text) {
 		constexpr std::size_t SHOWN = 60;
-		return shown_bytes(text.substr(0, SHOWN)) + (text.size() > SHOWN ? "..." : "");
+		std::size_t cut = std::min(text.size(), SHOWN);
+		while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+			cut--; // not inside a UTF-8 character
+		return shown_bytes(text.substr(0, cut)) + (text.size() > cut ? "..." : "");
 	};
 	auto shown = [&](std::string_view text) {
 		std::string quoted = "\"";

@@ -466,6 +466,9 @@ TEST(Reader, Messages)
 	          "d.txt:1: \"Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5\" looks like a header: use --header");
 	EXPECT_EQ(message(std::string(61, '7') + "x"), "d.txt:1: not a number: \"" + std::string(60, '7') + "...\"");
 	EXPECT_EQ(message(std::string(59, '7') + "x"), "d.txt:1: not a number: \"" + std::string(59, '7') + "x\"");
+	// Cut at a letter's first byte, not inside it: the letter goes whole.
+	EXPECT_EQ(message(std::string(59, '7') + "\xC3\xA9\xC3\xA9"),
+	          "d.txt:1: not a number: \"" + std::string(59, '7') + "...\"");
 	EXPECT_EQ(message("1,,3"), "d.txt:1: field 2 is empty (nothing between two commas)");
 	EXPECT_EQ(message("1\n\n , 3"), "d.txt:3: field 1 is empty (the line starts with a comma)");
 	// A refused line is echoed as it stands: its semicolons and commas

@@ -206,7 +206,8 @@ reading read_f32(std::string_view bytes);
 
 // The error as tavro-summary says it, after "tavro-summary: ", for the
 // input named `name` ("data.txt:2: not a number: \"x4\""). Text from the
-// input is cut to 60 bytes ("..." after it), a tab shown as \t, a NUL as
+// input is cut to 60 bytes or fewer, never inside a UTF-8 character
+// ("..." after it), a tab shown as \t, a NUL as
 // \0 and other bytes one cannot see (controls, a no-break space, bytes of
 // no UTF-8 character) as \xHH; letters, UTF-8 ones too, stand as they are.
 // With list_only (a reader without the table options: tavro-conform
