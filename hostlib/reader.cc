@@ -775,8 +775,8 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 		return fault(read_fault::empty_cell, line, col);
 	// A grouped number cut at the separator: 1,234.50 read at commas, or
 	// 1 234,50 at blanks; not in a row of as many cells as the header
-	// names (R's write.csv of 1.125 and 2: "1.125,2" is two cells).
-	const bool as_named = layout.header && names > 1 && cells.size() == names;
+	// names, at commas (R's write.csv of 1.125 and 2: "1.125,2" is two cells).
+	const bool as_named = separator == ',' && layout.header && names > 1 && cells.size() == names;
 	if (!f.quoted && !as_named && (separator == ',' || at_blanks) && col < cells.size() && !cells[col].quoted) {
 		std::string joined(f.raw);
 		const std::string_view mark = at_blanks ? " " : ",";

@@ -685,8 +685,10 @@ struct ref_table {
 		const ref_field &f = cells[col - 1];
 		if (f.raw.empty())
 			return make_error(tavro::read_fault::empty_cell, n, col);
-		// Read at commas or blanks, a grouped number cut there: 1,234.50.
-		if ((sep == ',' || by_blanks) && f.raw == f.contents) {
+		// Read at commas or blanks, a grouped number cut there: 1,234.50;
+		// not in a row of as many cells as the header names.
+		const bool as_named = sep == ',' && layout.header && names > 1 && cells.size() == names;
+		if ((sep == ',' || by_blanks) && f.raw == f.contents && !as_named) {
 			std::string joined = f.raw;
 			for (std::size_t k = col; k < cells.size() && cells[k].raw == cells[k].contents; k++) {
 				joined += (by_blanks ? " " : ",") + cells[k].raw;
