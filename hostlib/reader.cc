@@ -755,6 +755,13 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 			return e;
 		}
 	}
+	// Nor one beside a quoted decimal comma ("0,5", pandas' decimal=','
+	// at commas): the file's decimal mark is a comma, which no column cut
+	// at commas reads; its index column is no outcome.
+	if (even && separator == ',' && !layout.decimal_comma)
+		for (std::size_t k = 0; k < cells.size(); k++)
+			if (cells[k].quoted && cells[k].contents.find(',') != std::string::npos && parse_field(cells[k].contents, true))
+				return fault(read_fault::not_a_number, line, k + 1, std::string(cells[k].raw));
 	if (layout.header && at_blanks && cells.size() > names) {
 		// More cells than names: a number grouped with blanks, maybe.
 		for (std::size_t k = 0; k + 1 < cells.size(); k++)

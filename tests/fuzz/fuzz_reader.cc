@@ -673,6 +673,12 @@ struct ref_table {
 			if (count != width)
 				return make_error(tavro::read_fault::missing_column, n, width, ref_trim_end(text, sep));
 		}
+		// An offered column beside a quoted decimal comma ("0,5") at commas.
+		if (guessed.column && sep == ',' && !layout.decimal_comma)
+			for (std::size_t k = 0; k < cells.size(); k++)
+				if (cells[k].raw != cells[k].contents && cells[k].contents.find(',') != std::string::npos &&
+				    ref_value(cells[k].contents, true))
+					return make_error(tavro::read_fault::not_a_number, n, k + 1, cells[k].raw);
 		if (layout.header && by_blanks && cells.size() > names)
 			for (std::size_t k = 0; k + 1 < cells.size(); k++)
 				if (cells[k].raw == cells[k].contents && cells[k + 1].raw == cells[k + 1].contents &&

@@ -18,7 +18,8 @@
  * line any reading gets to (a thousands separator named first). A list of
  * one line of numbers, or of lines of five and a shorter last (R's write),
  * is offered as --list; a column of a table without a header as --column
- * only when its rows are two or more, of as many cells each.
+ * only when its rows are two or more, of as many cells each, and none of
+ * them holds a quoted decimal comma ("0,5") when cut at commas.
  *
  * One reading (read_one_way), as a list (no column chosen): each line holds
  * one number, blanks (space, tab, CR, VT, FF) around it. The delimiter
