@@ -42,9 +42,9 @@ result<std::vector<float>> read_file(const std::string &file, bool f32, const te
 	if (!error.empty())
 		return failure{error};
 	reading read = f32 ? read_f32(bytes) : read_text(bytes, layout);
-	if (read.error)
-		return failure{describe(*read.error, name, list_only)};
-	return std::move(read.outcomes);
+	if (!read)
+		return failure{describe(read.error(), name, list_only)};
+	return std::move(*read);
 }
 
 } // namespace tavro

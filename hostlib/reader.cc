@@ -755,6 +755,13 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 			return e;
 		}
 	}
+	// Nor one beside a quoted decimal comma ("0,5", pandas' decimal=','
+	// at commas): the file's decimal mark is a comma, which no column cut
+	// at commas reads; its index column is no outcome.
+	if (even && separator == ',' && !layout.decimal_comma)
+		for (std::size_t k = 0; k < cells.size(); k++)
+			if (cells[k].quoted && cells[k].contents.find(',') != std::string::npos && parse_field(cells[k].contents, true))
+				return fault(read_fault::not_a_number, line, k + 1, std::string(cells[k].raw));
 	if (layout.header && at_blanks && cells.size() > names) {
 		// More cells than names: a number grouped with blanks, maybe.
 		for (std::size_t k = 0; k + 1 < cells.size(); k++)
@@ -774,8 +781,10 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 	if (f.raw.empty())
 		return fault(read_fault::empty_cell, line, col);
 	// A grouped number cut at the separator: 1,234.50 read at commas, or
-	// 1 234,50 at blanks.
-	if (!f.quoted && (separator == ',' || at_blanks) && col < cells.size() && !cells[col].quoted) {
+	// 1 234,50 at blanks; not in a row of as many cells as the header
+	// names, at commas (R's write.csv of 1.125 and 2: "1.125,2" is two cells).
+	const bool as_named = separator == ',' && layout.header && names > 1 && cells.size() == names;
+	if (!f.quoted && !as_named && (separator == ',' || at_blanks) && col < cells.size() && !cells[col].quoted) {
 		std::string joined(f.raw);
 		const std::string_view mark = at_blanks ? " " : ",";
 		for (std::size_t k = col; k < cells.size() && !cells[k].quoted; k++) {
@@ -801,8 +810,8 @@ std::optional<read_error> line_reader::table_line(std::string_view text, std::si
 reading read_lines(std::string_view bytes, const text_layout &layout, bool free_delimiter, bool even = false,
                    bool free_mark = false, std::vector<std::size_t> *counts = nullptr)
 {
-	reading r;
-	line_reader reader(layout, r.outcomes);
+	std::vector<float> outcomes;
+	line_reader reader(layout, outcomes);
 	reader.free_delimiter = free_delimiter;
 	reader.free_mark = free_mark;
 	reader.even = even;
@@ -813,28 +822,27 @@ reading read_lines(std::string_view bytes, const text_layout &layout, bool free_
 			end = bytes.size();
 		const std::string_view text = bytes.substr(pos, end - pos);
 		if (std::optional<read_error> e =
-		        layout.is_table() ? reader.table_line(text, line) : reader.list_line(text, line)) {
-			r.outcomes.clear();
-			r.error = std::move(e);
-			return r;
-		}
+		        layout.is_table() ? reader.table_line(text, line) : reader.list_line(text, line))
+			return failure{std::move(*e)};
 		if (end == bytes.size())
 			break;
 		pos = end + 1;
 	}
 	if (counts)
 		*counts = std::move(reader.counts);
-	return r;
+	return outcomes;
 }
 
 // One way to read the file, and what it needs that the user did not give.
 struct candidate {
 	text_layout layout;
 	bool needs_header = false, needs_column = false, needs_list = false;
-	reading result{};
+	reading result{std::vector<float>{}};
 	std::vector<std::size_t> counts{};
+	// A decimal comma the reader would not guess (1,234), read when asked.
+	bool needs_mark = false;
 
-	bool needs_nothing() const { return !needs_header && !needs_column && !needs_list; }
+	bool needs_nothing() const { return !needs_header && !needs_column && !needs_list && !needs_mark; }
 };
 
 // The first line that holds anything but blanks, and its number (0: none).
@@ -1016,8 +1024,10 @@ std::optional<std::vector<option>> picking(const candidate &c, const std::vector
 		needed.push_back({option::column, c.layout.column});
 	if (c.needs_list)
 		needed.push_back({option::list});
+	if (c.needs_mark)
+		needed.push_back({option::decimal_comma});
 	std::vector<option> more;
-	if (c.layout.decimal_comma && !given.decimal_comma)
+	if (c.layout.decimal_comma && !given.decimal_comma && !c.needs_mark)
 		more.push_back({option::decimal_comma});
 	if (c.layout.is_table() && !given.delimiter && c.layout.delimiter != ' ')
 		more.push_back({option::delimiter, 0, c.layout.delimiter});
@@ -1031,7 +1041,7 @@ std::optional<std::vector<option>> picking(const candidate &c, const std::vector
 			bool fits = true;
 			for (const option &o : with)
 				fits = fits && o.fits(*other);
-			if (fits && !same_list(other->result.outcomes, c.result.outcomes))
+			if (fits && !same_list(*other->result, *c.result))
 				alone = false;
 		}
 		if (alone)
@@ -1089,7 +1099,7 @@ std::optional<read_error> refusal(const std::vector<const candidate *> &read, co
 	std::vector<const candidate *> lists;
 	for (const candidate *c : read) {
 		auto same = std::find_if(lists.begin(), lists.end(),
-		                         [&](const candidate *l) { return same_list(l->result.outcomes, c->result.outcomes); });
+		                         [&](const candidate *l) { return same_list(*l->result, *c->result); });
 		auto weight = [](const candidate *x) { return x->needs_header + x->needs_column + x->needs_list; };
 		if (same == lists.end())
 			lists.push_back(c);
@@ -1103,11 +1113,24 @@ std::optional<read_error> refusal(const std::vector<const candidate *> &read, co
 	for (const candidate *c : read)
 		if (c->layout.list && !ready && across_lines(c->counts))
 			as_list = c;
+	// --list given, the commas read both ways: the decimal comma is the
+	// option's; numbers with commas between them are no option's.
+	if (given.list && !given.decimal_comma) {
+		const candidate *marked = nullptr, *plain = nullptr;
+		for (const candidate *l : lists)
+			(l->layout.decimal_comma ? marked : plain) = l;
+		if (marked && plain) {
+			e.options = "reads more than one way: as " + preview(*marked->result) + " with --decimal-comma; or as " +
+			            preview(*plain->result) + ", its commas between the numbers, which no option picks: write "
+			                                       "blanks between them";
+			return e;
+		}
+	}
 	if (as_list) {
 		e.fault = read_fault::columns;
 		bool commas = false;
 		for (const candidate *l : lists)
-			commas = commas || (l->layout.list && l != as_list && !same_list(l->result.outcomes, as_list->result.outcomes));
+			commas = commas || (l->layout.list && l != as_list && !same_list(*l->result, *as_list->result));
 		e.options = "holds more than one number: read every number in turn with --list";
 		if (commas)
 			e.options += " (and --decimal-comma when its commas are decimal commas, 0,5)";
@@ -1118,6 +1141,14 @@ std::optional<read_error> refusal(const std::vector<const candidate *> &read, co
 		if (!l->layout.list)
 			if (std::optional<std::vector<option>> p = picking(*l, read, given))
 				picked.emplace_back(l, std::move(*p));
+	// A reading that needs nothing is offered beside a list across lines
+	// too ("0,5": one half, or 0 and 5 as a CSV row writes them).
+	if (ready && !picked.empty())
+		for (const candidate *l : lists)
+			if (l->layout.list && !l->layout.decimal_comma && across_lines(l->counts) &&
+			    std::none_of(picked.begin(), picked.end(),
+			                 [&](const auto &p) { return same_list(*p.first->result, *l->result); }))
+				picked.push_back({l, {option{option::list}}});
 	// Only columns to choose, under the same other options: the columns'
 	// message.
 	auto base = [](std::vector<option> p) {
@@ -1146,7 +1177,7 @@ std::optional<read_error> refusal(const std::vector<const candidate *> &read, co
 			e.fault = read_fault::columns;
 			e.options = "has more than one column: choose one with " + column + more;
 		} else {
-			e.options = "reads as " + preview(c->result.outcomes) + " with " + joined(rest);
+			e.options = "reads as " + preview(*c->result) + " with " + joined(rest);
 		}
 		if (picked.size() == 1 && !one_table && lists.size() > 1)
 			e.fault = read_fault::readings;
@@ -1157,7 +1188,7 @@ std::optional<read_error> refusal(const std::vector<const candidate *> &read, co
 	e.options = "reads more than one way:";
 	for (std::size_t i = 0; i < picked.size(); i++)
 		e.options += std::string(i ? (i + 1 == picked.size() ? "; or" : ";") : "") + " as " +
-		             preview(picked[i].first->result.outcomes) + " with " + joined(picked[i].second);
+		             preview(*picked[i].first->result) + " with " + joined(picked[i].second);
 	return e;
 }
 
@@ -1191,23 +1222,23 @@ std::string with_line_feeds(std::string_view text, bool &cr_alone)
 std::optional<read_error> fitting_none(const std::vector<candidate> &all, bool without_list)
 {
 	auto rank = [](const candidate &c) {
-		const read_fault f = c.result.error->fault;
+		const read_fault f = c.result.error().fault;
 		const int says = f == read_fault::grouped ? 3 : f == read_fault::cut_number || f == read_fault::other_delimiter ? 0 : 1;
-		return 4 * c.result.error->line + says;
+		return 4 * c.result.error().line + says;
 	};
 	const candidate *furthest = nullptr;
 	for (const candidate &c : all)
-		if (c.result.error && !(without_list && c.needs_list) && (!furthest || rank(c) > rank(*furthest)))
+		if (!c.result && !(without_list && c.needs_list) && (!furthest || rank(c) > rank(*furthest)))
 			furthest = &c;
 	// A thousands separator anywhere makes every reading doubtful: the
 	// first one is named.
 	for (const candidate &c : all)
-		if (c.result.error && c.result.error->fault == read_fault::grouped &&
-		    (furthest->result.error->fault != read_fault::grouped || c.result.error->line < furthest->result.error->line))
+		if (!c.result && c.result.error().fault == read_fault::grouped &&
+		    (furthest->result.error().fault != read_fault::grouped || c.result.error().line < furthest->result.error().line))
 			furthest = &c;
 	if (!furthest)
 		return std::nullopt;
-	return furthest->result.error;
+	return furthest->result.error();
 }
 
 // The text settled as a whole: every reading the options leave is tried;
@@ -1222,49 +1253,68 @@ reading settle(std::string_view text, const text_layout &given, std::string_view
 		// --list is offered for a list written across lines alone; a
 		// header for a file with an outcome after it, a column of a
 		// table without one for two rows or more.
-		if (!c.result.error && !(c.needs_list && !across_lines(c.counts)) &&
-		    c.result.outcomes.size() >= (c.needs_column && !c.layout.header ? 2u : c.needs_header ? 1u : 0u))
+		if (c.result && !(c.needs_list && !across_lines(c.counts)) &&
+		    c.result->size() >= (c.needs_column && !c.layout.header ? 2u : c.needs_header ? 1u : 0u))
 			read.push_back(&c);
 	}
-	reading r;
+	std::optional<read_error> e;
 	if (read.empty()) {
-		r.error = fitting_none(all, false);
+		e = fitting_none(all, false);
 	} else {
 		bool one = true, ready = false;
 		for (const candidate *c : read) {
-			one = one && same_list(c->result.outcomes, read[0]->result.outcomes);
+			one = one && same_list(*c->result, *read[0]->result);
 			ready = ready || c->needs_nothing();
 		}
 		// One row of several numbers, a column of it chosen: a list
 		// written across a line (Octave's row vector), one outcome of it.
-		if (one && ready && read[0]->result.outcomes.size() == 1 && given.column && !given.header && !given.list) {
+		if (one && ready && read[0]->result->size() == 1 && given.column && !given.header && !given.list) {
 			text_layout as_list{};
 			as_list.list = true;
 			as_list.decimal_comma = read[0]->layout.decimal_comma;
 			as_list.delimiter = as_list.decimal_comma ? ';' : ',';
 			std::vector<std::size_t> counts;
-			if (!read_lines(text, as_list, true, false, !given.decimal_comma, &counts).error && across_lines(counts)) {
+			if (read_lines(text, as_list, true, false, !given.decimal_comma, &counts) && across_lines(counts)) {
 				const auto [first, first_line] = first_content(text);
-				r.error = read_error{read_fault::columns, first_line, 0, as_it_stands(first)};
-				r.error->options = "holds more than one number, one row: read every number in turn with --list "
-				                   "(--column reads one of them)";
-				r.error->note = note;
-				return r;
+				read_error row{read_fault::columns, first_line, 0, as_it_stands(first)};
+				row.options = "holds more than one number, one row: read every number in turn with --list "
+				              "(--column reads one of them)";
+				row.note = note;
+				return failure{std::move(row)};
 			}
 		}
 		if (one && ready)
 			return std::move(const_cast<candidate *>(read[0])->result);
-		r.error = refusal(read, given, text);
-		if (!r.error)
-			r.error = fitting_none(all, true);
-		if (!r.error) { // readings no option picks apart
+		// Other readings to offer, and one the guessed decimal comma left
+		// out only for a number like 1,234: the comma may be a decimal
+		// comma there too ("1,234\n2,5" is 1.234, 2.5 as much as a column).
+		std::vector<candidate> marked;
+		marked.reserve(all.size());
+		for (const candidate &c : all)
+			if (!c.result && c.result.error().fault == read_fault::grouped && c.layout.decimal_comma &&
+			    !given.decimal_comma && !c.needs_list) {
+				candidate m = c;
+				m.result = read_lines(text, m.layout, !given.delimiter, m.needs_column, false, &m.counts);
+				m.needs_mark = true;
+				if (m.result && m.result->size() >= (m.needs_column && !m.layout.header ? 2u : 1u))
+					marked.push_back(std::move(m));
+			}
+		for (const candidate &m : marked)
+			read.push_back(&m);
+		e = refusal(read, given, text);
+		if (e && !marked.empty() && e->fault == read_fault::readings)
+			e->options += " (a comma before three digits may also be a thousands separator, which tavro-summary "
+			              "does not read)";
+		if (!e)
+			e = fitting_none(all, true);
+		if (!e) { // readings no option picks apart
 			const auto [first, first_line] = first_content(text);
-			r.error = read_error{read_fault::readings, first_line, 0, as_it_stands(first)};
-			r.error->options = "reads more than one way, and no option picks one";
+			e = read_error{read_fault::readings, first_line, 0, as_it_stands(first)};
+			e->options = "reads more than one way, and no option picks one";
 		}
 	}
-	r.error->note = note;
-	return r;
+	e->note = note;
+	return failure{std::move(*e)};
 }
 
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
@@ -1337,20 +1387,20 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian)
 	return out;
 }
 
-std::string layout_problem(const text_layout &layout)
+result<> check_layout(const text_layout &layout)
 {
 	if (layout.list && (layout.header || layout.column || !layout.column_name.empty() || layout.delimiter))
-		return "--list reads every number on every line: it takes no --header, --column or --delimiter";
+		return failure{"--list reads every number on every line: it takes no --header, --column or --delimiter"};
 	if (layout.column_name == "0" && !layout.header)
-		return "--column needs a column's number, from 1, or its name (0 names a column only with --header)";
+		return failure{"--column needs a column's number, from 1, or its name (0 names a column only with --header)"};
 	if (!layout.column_name.empty() && !layout.header)
-		return "--column " + layout.column_name + " names a column: that needs --header (or give its number)";
+		return failure{"--column " + layout.column_name + " names a column: that needs --header (or give its number)"};
 	if (layout.delimiter && layout.delimiter != ',' && layout.delimiter != ';' && layout.delimiter != '\t' &&
 	    layout.delimiter != ' ')
-		return "--delimiter takes , or ; or \\t (a tab)";
+		return failure{"--delimiter takes , or ; or \\t (a tab)"};
 	if (layout.decimal_comma && layout.delimiter == ',')
-		return "with --decimal-comma fields are separated by ;, tabs or blanks, never by a comma";
-	return "";
+		return failure{"with --decimal-comma fields are separated by ;, tabs or blanks, never by a comma"};
+	return {};
 }
 
 std::string decoded_text(std::string_view bytes, std::string *note)
@@ -1395,20 +1445,20 @@ reading read_text(std::string_view bytes, const text_layout &layout)
 
 reading read_f32(std::string_view bytes)
 {
-	reading r;
 	if (bytes.size() % 4 != 0) {
-		r.error = read_error{read_fault::partial_value};
-		r.error->size = bytes.size();
-		return r;
+		read_error e{read_fault::partial_value};
+		e.size = bytes.size();
+		return failure{std::move(e)};
 	}
-	r.outcomes.reserve(bytes.size() / 4);
+	std::vector<float> outcomes;
+	outcomes.reserve(bytes.size() / 4);
 	for (std::size_t i = 0; i < bytes.size(); i += 4) {
 		std::uint32_t bits = 0;
 		for (int b = 3; b >= 0; b--)
 			bits = bits << 8 | static_cast<unsigned char>(bytes[i + b]);
-		r.outcomes.push_back(std::bit_cast<float>(bits));
+		outcomes.push_back(std::bit_cast<float>(bits));
 	}
-	return r;
+	return outcomes;
 }
 
 namespace {
@@ -1501,7 +1551,10 @@ std::string describe_fault(const read_error &error, std::string_view name, bool 
 {
 	auto printable = [](std::string_view text) {
 		constexpr std::size_t SHOWN = 60;
-		return shown_bytes(text.substr(0, SHOWN)) + (text.size() > SHOWN ? "..." : "");
+		std::size_t cut = std::min(text.size(), SHOWN);
+		while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+			cut--; // not inside a UTF-8 character
+		return shown_bytes(text.substr(0, cut)) + (text.size() > cut ? "..." : "");
 	};
 	auto shown = [&](std::string_view text) {
 		std::string quoted = "\"";

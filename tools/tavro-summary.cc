@@ -387,8 +387,8 @@ int summarise(int argc, char **argv)
 		                     "text, not --f32's binary32\n");
 		return BAD_INPUT;
 	}
-	if (const std::string problem = tavro::layout_problem(layout); !problem.empty()) {
-		tavro::print(stderr, "tavro-summary: %s\n", problem.c_str());
+	if (const tavro::result<> checked = tavro::check_layout(layout); !checked) {
+		tavro::print(stderr, "tavro-summary: %s\n", checked.error().c_str());
 		return BAD_INPUT;
 	}
 

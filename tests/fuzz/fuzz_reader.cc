@@ -673,6 +673,12 @@ struct ref_table {
 			if (count != width)
 				return make_error(tavro::read_fault::missing_column, n, width, ref_trim_end(text, sep));
 		}
+		// An offered column beside a quoted decimal comma ("0,5") at commas.
+		if (guessed.column && sep == ',' && !layout.decimal_comma)
+			for (std::size_t k = 0; k < cells.size(); k++)
+				if (cells[k].raw != cells[k].contents && cells[k].contents.find(',') != std::string::npos &&
+				    ref_value(cells[k].contents, true))
+					return make_error(tavro::read_fault::not_a_number, n, k + 1, cells[k].raw);
 		if (layout.header && by_blanks && cells.size() > names)
 			for (std::size_t k = 0; k + 1 < cells.size(); k++)
 				if (cells[k].raw == cells[k].contents && cells[k + 1].raw == cells[k + 1].contents &&
@@ -685,8 +691,10 @@ struct ref_table {
 		const ref_field &f = cells[col - 1];
 		if (f.raw.empty())
 			return make_error(tavro::read_fault::empty_cell, n, col);
-		// Read at commas or blanks, a grouped number cut there: 1,234.50.
-		if ((sep == ',' || by_blanks) && f.raw == f.contents) {
+		// Read at commas or blanks, a grouped number cut there: 1,234.50;
+		// not in a row of as many cells as the header names.
+		const bool as_named = sep == ',' && layout.header && names > 1 && cells.size() == names;
+		if ((sep == ',' || by_blanks) && f.raw == f.contents && !as_named) {
 			std::string joined = f.raw;
 			for (std::size_t k = col; k < cells.size() && cells[k].raw == cells[k].contents; k++) {
 				joined += (by_blanks ? " " : ",") + cells[k].raw;
@@ -775,29 +783,27 @@ void check_one_way(std::string_view input, const tavro::text_layout &layout, con
 		disagree(input, "decoded text differs");
 	tavro::reading got = tavro::read_one_way(text, layout, guessed);
 	ref_reading want = ref_read_text(text, layout, guessed);
-	if (got.error.has_value() != want.error.has_value())
-		disagree(input, got.error ? "reader refused: " + tavro::describe(*got.error, "input")
+	if (!got != want.error.has_value())
+		disagree(input, !got ? "reader refused: " + tavro::describe(got.error(), "input")
 		                          : "reference refused at line " + std::to_string(want.error->line) + ", field " +
 		                                std::to_string(want.error->field) + ", fault " +
 		                                std::to_string(static_cast<int>(want.error->fault)) + ", text \"" +
 		                                want.error->text + "\"");
-	if (got.error) {
-		const tavro::read_error &g = *got.error;
+	if (!got) {
+		const tavro::read_error &g = got.error();
 		const ref_error &w = *want.error;
 		if (g.fault != w.fault || g.line != w.line || g.field != w.field || g.text != w.text)
 			disagree(input, "reader: " + tavro::describe(g, "input") + " (fault " + std::to_string(static_cast<int>(g.fault)) +
 			                    "); reference: line " + std::to_string(w.line) + ", field " + std::to_string(w.field) +
 			                    ", fault " + std::to_string(static_cast<int>(w.fault)) + ", text \"" + w.text + "\"");
-		if (!got.outcomes.empty())
-			disagree(input, "outcomes beside an error");
 		return;
 	}
-	if (got.outcomes.size() != want.bits.size())
-		disagree(input, std::to_string(got.outcomes.size()) + " outcomes, reference " + std::to_string(want.bits.size()));
+	if (got->size() != want.bits.size())
+		disagree(input, std::to_string(got->size()) + " outcomes, reference " + std::to_string(want.bits.size()));
 	for (std::size_t i = 0; i < want.bits.size(); i++)
-		if (std::bit_cast<std::uint32_t>(got.outcomes[i]) != want.bits[i])
+		if (std::bit_cast<std::uint32_t>((*got)[i]) != want.bits[i])
 			disagree(input, "outcome " + std::to_string(i) + ": expected " + hex32(want.bits[i]) + ", got " +
-			                    hex32(std::bit_cast<std::uint32_t>(got.outcomes[i])));
+			                    hex32(std::bit_cast<std::uint32_t>((*got)[i])));
 }
 
 // The file settled as a whole: read or refused, never both; what it reads
@@ -805,10 +811,8 @@ void check_one_way(std::string_view input, const tavro::text_layout &layout, con
 void check_settled(std::string_view input, const tavro::text_layout &layout)
 {
 	tavro::reading got = tavro::read_text(input, layout);
-	if (got.error) {
-		if (!got.outcomes.empty())
-			disagree(input, "settled: outcomes beside an error");
-		(void)tavro::describe(*got.error, "input");
+	if (!got) {
+		(void)tavro::describe(got.error(), "input");
 		return;
 	}
 	// The outcomes are one of the readings' the user's options allow: the
@@ -825,30 +829,29 @@ void check_settled(std::string_view input, const tavro::text_layout &layout)
 			one.delimiter = layout.is_table() || layout.list ? sep : layout.delimiter ? layout.delimiter : comma ? ';' : ',';
 			const tavro::guesses guessed{!layout.delimiter, !layout.decimal_comma, false};
 			ref_reading want = ref_read_text(text, one, guessed);
-			if (!want.error && want.bits.size() == got.outcomes.size() &&
-			    std::equal(want.bits.begin(), want.bits.end(), got.outcomes.begin(),
+			if (!want.error && want.bits.size() == got->size() &&
+			    std::equal(want.bits.begin(), want.bits.end(), got->begin(),
 			               [](std::uint32_t b, float x) { return b == std::bit_cast<std::uint32_t>(x); }))
 				return;
 		}
 	}
-	disagree(input, "settled: " + std::to_string(got.outcomes.size()) + " outcomes that no reading the options allow gives");
+	disagree(input, "settled: " + std::to_string(got->size()) + " outcomes that no reading the options allow gives");
 }
 
 void check_f32(std::string_view input)
 {
 	tavro::reading got = tavro::read_f32(input);
 	if (input.size() % 4) {
-		if (!got.error || got.error->fault != tavro::read_fault::partial_value || got.error->size != input.size() ||
-		    !got.outcomes.empty())
+		if (got || got.error().fault != tavro::read_fault::partial_value || got.error().size != input.size())
 			disagree(input, "binary32: a partial value not refused");
 		return;
 	}
-	if (got.error || got.outcomes.size() != input.size() / 4)
+	if (!got || got->size() != input.size() / 4)
 		disagree(input, "binary32: whole values not read");
-	for (std::size_t i = 0; i < got.outcomes.size(); i++) {
+	for (std::size_t i = 0; i < got->size(); i++) {
 		std::uint32_t bits;
 		std::memcpy(&bits, input.data() + 4 * i, 4); // x86: little-endian
-		if (std::bit_cast<std::uint32_t>(got.outcomes[i]) != bits)
+		if (std::bit_cast<std::uint32_t>((*got)[i]) != bits)
 			disagree(input, "binary32 outcome " + std::to_string(i) + ": expected " + hex32(bits));
 	}
 }

@@ -203,16 +203,15 @@ TEST(Reader, LinesAndFields)
 		SCOPED_TRACE(std::string("input \"") + c.input + "\"");
 		tavro::reading r = tavro::read_text(c.input);
 		if (!c.fault) {
-			ASSERT_FALSE(r.error) << tavro::describe(*r.error, "input");
-			EXPECT_EQ(bits_of(r.outcomes), c.outcomes);
+			ASSERT_TRUE(r) << tavro::describe(r.error(), "input");
+			EXPECT_EQ(bits_of(*r), c.outcomes);
 			continue;
 		}
-		ASSERT_TRUE(r.error) << r.outcomes.size() << " outcomes read";
-		EXPECT_EQ(r.error->fault, *c.fault) << tavro::describe(*r.error, "input");
-		EXPECT_EQ(r.error->line, c.line);
-		EXPECT_EQ(r.error->field, c.field);
-		EXPECT_EQ(r.error->text, c.text);
-		EXPECT_TRUE(r.outcomes.empty());
+		ASSERT_FALSE(r) << r->size() << " outcomes read";
+		EXPECT_EQ(r.error().fault, *c.fault) << tavro::describe(r.error(), "input");
+		EXPECT_EQ(r.error().line, c.line);
+		EXPECT_EQ(r.error().field, c.field);
+		EXPECT_EQ(r.error().text, c.text);
 	}
 }
 
@@ -325,33 +324,39 @@ const layout_case layouts[] = {
 	{column(2, '\t'), "1\t\t0.5", {}, "d.csv:1: column 2 is empty"}, // a tab delimiter is no blank
 	{header("out\"come"), "trial,\"out\"\"come\"\n1,0.5", {HALF}}, // "" in quotes is one quote
 	{header("a"), "\"a\"\"\",a\n1,0.5", {HALF}},
+	// One comma between two numbers: one half, or a CSV row of two; with
+	// --list, the commas separate unless --decimal-comma says not.
+	{{}, "0,5\n", {}, "d.csv:1: \"0,5\" reads more than one way: as 0.5 with --decimal-comma; or as 0, 5 with --list"},
+	{{.list = true}, "0,5\n", {}, "d.csv:1: \"0,5\" reads more than one way: as 0.5 with --decimal-comma; or as 0, 5, "
+	                              "its commas between the numbers, which no option picks: write blanks between them"},
+	{{.decimal_comma = true, .list = true}, "0,5 0,25\n", {HALF, QUARTER}},
+	{{.list = true}, "0.5,0.25\n", {HALF, QUARTER}},
 };
 
 TEST(Reader, Tables)
 {
 	for (const layout_case &c : layouts) {
 		SCOPED_TRACE(std::string("input \"") + c.input + "\"");
-		ASSERT_EQ(tavro::layout_problem(c.layout), "");
+		ASSERT_TRUE(tavro::check_layout(c.layout)) << tavro::check_layout(c.layout).error();
 		tavro::reading r = tavro::read_text(c.input, c.layout);
 		if (!c.message) {
-			ASSERT_FALSE(r.error) << tavro::describe(*r.error, "d.csv");
-			EXPECT_EQ(bits_of(r.outcomes), c.outcomes);
+			ASSERT_TRUE(r) << tavro::describe(r.error(), "d.csv");
+			EXPECT_EQ(bits_of(*r), c.outcomes);
 			continue;
 		}
-		ASSERT_TRUE(r.error) << r.outcomes.size() << " outcomes read";
-		EXPECT_EQ(tavro::describe(*r.error, "d.csv"), c.message);
-		EXPECT_TRUE(r.outcomes.empty());
+		ASSERT_FALSE(r) << r->size() << " outcomes read";
+		EXPECT_EQ(tavro::describe(r.error(), "d.csv"), c.message);
 	}
 }
 
 TEST(Reader, LayoutProblems)
 {
-	EXPECT_EQ(tavro::layout_problem({.column_name = "outcome"}),
+	EXPECT_EQ(tavro::check_layout({.column_name = "outcome"}).error(),
 	          "--column outcome names a column: that needs --header (or give its number)");
-	EXPECT_EQ(tavro::layout_problem({.delimiter = ',', .decimal_comma = true}),
+	EXPECT_EQ(tavro::check_layout({.delimiter = ',', .decimal_comma = true}).error(),
 	          "with --decimal-comma fields are separated by ;, tabs or blanks, never by a comma");
-	EXPECT_EQ(tavro::layout_problem({.delimiter = '|'}), "--delimiter takes , or ; or \\t (a tab)");
-	EXPECT_EQ(tavro::layout_problem({.delimiter = ';', .decimal_comma = true}), "");
+	EXPECT_EQ(tavro::check_layout({.delimiter = '|'}).error(), "--delimiter takes , or ; or \\t (a tab)");
+	EXPECT_TRUE(tavro::check_layout({.delimiter = ';', .decimal_comma = true}));
 }
 
 // What Windows tools write: a UTF-8 byte-order mark (Notepad), UTF-16 with
@@ -386,21 +391,21 @@ TEST(Reader, ByteOrderMarksAndUtf16)
 	for (const encoded &e : encodings) {
 		SCOPED_TRACE(e.name);
 		tavro::reading r = tavro::read_text(e.bytes);
-		ASSERT_FALSE(r.error) << tavro::describe(*r.error, "input");
-		EXPECT_EQ(bits_of(r.outcomes), (std::vector<std::uint32_t>{ONE, TWO, THREE}));
+		ASSERT_TRUE(r) << tavro::describe(r.error(), "input");
+		EXPECT_EQ(bits_of(*r), (std::vector<std::uint32_t>{ONE, TWO, THREE}));
 	}
 	// Errors name the line as in any text, and the field as read.
 	tavro::reading r = tavro::read_text(utf16_file(u"1\nx4", false));
-	ASSERT_TRUE(r.error);
-	EXPECT_EQ(tavro::describe(*r.error, "d.txt"), "d.txt:2: not a number: \"x4\"");
+	ASSERT_FALSE(r);
+	EXPECT_EQ(tavro::describe(r.error(), "d.txt"), "d.txt:2: not a number: \"x4\"");
 	// A mark only counts at the very start: later it is text, and no blank.
 	r = tavro::read_text("1\n\xEF\xBB\xBF" "2");
-	ASSERT_TRUE(r.error);
-	EXPECT_EQ(r.error->text, "\xEF\xBB\xBF" "2");
+	ASSERT_FALSE(r);
+	EXPECT_EQ(r.error().text, "\xEF\xBB\xBF" "2");
 	// Without a mark, UTF-16 is not guessed at: its NUL bytes are not numbers.
 	r = tavro::read_text(std::string("1\0", 2));
-	ASSERT_TRUE(r.error);
-	EXPECT_EQ(r.error->text, std::string("1\0", 2));
+	ASSERT_FALSE(r);
+	EXPECT_EQ(r.error().text, std::string("1\0", 2));
 }
 
 TEST(Reader, Utf16ToUtf8)
@@ -433,22 +438,21 @@ TEST(Reader, Binary32LittleEndian)
 {
 	const std::string bytes("\x00\x00\x80\x3F" "\x01\x00\xC0\xFF", 8);
 	tavro::reading r = tavro::read_f32(bytes);
-	ASSERT_FALSE(r.error);
-	ASSERT_EQ(r.outcomes.size(), 2u);
-	EXPECT_EQ(std::bit_cast<std::uint32_t>(r.outcomes[0]), 0x3F800000u);
-	EXPECT_EQ(std::bit_cast<std::uint32_t>(r.outcomes[1]), 0xFFC00001u);
+	ASSERT_TRUE(r);
+	ASSERT_EQ(r->size(), 2u);
+	EXPECT_EQ(std::bit_cast<std::uint32_t>((*r)[0]), 0x3F800000u);
+	EXPECT_EQ(std::bit_cast<std::uint32_t>((*r)[1]), 0xFFC00001u);
 
 	r = tavro::read_f32(bytes.substr(0, 7));
-	ASSERT_TRUE(r.error);
-	EXPECT_EQ(r.error->fault, tavro::read_fault::partial_value);
-	EXPECT_EQ(r.error->size, 7u);
-	EXPECT_TRUE(r.outcomes.empty());
-	EXPECT_FALSE(tavro::read_f32("").error);
+	ASSERT_FALSE(r);
+	EXPECT_EQ(r.error().fault, tavro::read_fault::partial_value);
+	EXPECT_EQ(r.error().size, 7u);
+	EXPECT_TRUE(tavro::read_f32(""));
 }
 
 TEST(Reader, Messages)
 {
-	auto message = [](std::string_view input) { return tavro::describe(*tavro::read_text(input).error, "d.txt"); };
+	auto message = [](std::string_view input) { return tavro::describe(tavro::read_text(input).error(), "d.txt"); };
 	EXPECT_EQ(message("1\nx4\n5"), "d.txt:2: not a number: \"x4\"");
 	// Bytes one cannot see are escaped; letters, UTF-8 ones too, are not.
 	EXPECT_EQ(message("1\x1a"), "d.txt:1: not a number: \"1\\x1A\"");
@@ -462,6 +466,9 @@ TEST(Reader, Messages)
 	          "d.txt:1: \"Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5\" looks like a header: use --header");
 	EXPECT_EQ(message(std::string(61, '7') + "x"), "d.txt:1: not a number: \"" + std::string(60, '7') + "...\"");
 	EXPECT_EQ(message(std::string(59, '7') + "x"), "d.txt:1: not a number: \"" + std::string(59, '7') + "x\"");
+	// Cut at a letter's first byte, not inside it: the letter goes whole.
+	EXPECT_EQ(message(std::string(59, '7') + "\xC3\xA9\xC3\xA9"),
+	          "d.txt:1: not a number: \"" + std::string(59, '7') + "...\"");
 	EXPECT_EQ(message("1,,3"), "d.txt:1: field 2 is empty (nothing between two commas)");
 	EXPECT_EQ(message("1\n\n , 3"), "d.txt:3: field 1 is empty (the line starts with a comma)");
 	// A refused line is echoed as it stands: its semicolons and commas
@@ -473,7 +480,7 @@ TEST(Reader, Messages)
 	          "d.txt:1: \"Gr\xC3\xB6\xC3\x9F" "e\\xC2\\xA0x\" looks like a header: use --header");
 	// A quoted header's names are their contents, in the message too.
 	auto named = [](std::string_view input, std::string name) {
-		return tavro::describe(*tavro::read_text(input, {.header = true, .column_name = std::move(name)}).error, "d.txt");
+		return tavro::describe(tavro::read_text(input, {.header = true, .column_name = std::move(name)}).error(), "d.txt");
 	};
 	EXPECT_EQ(named("\"trial\",\"out\"\"come\"\n1,0.5", "x"),
 	          "d.txt:1: no column named \"x\" in the header (\"trial\", \"out\"come\")");
@@ -491,14 +498,14 @@ TEST(Reader, Messages)
 	// tavro-conform --against reads lists alone: a table is refused without
 	// naming the table options it has not.
 	auto list_only = [](std::string_view input) {
-		return tavro::describe(*tavro::read_text(input).error, "d.txt", true);
+		return tavro::describe(tavro::read_text(input).error(), "d.txt", true);
 	};
 	EXPECT_EQ(list_only("trial,outcome\n1,0.5\n2,0.25"), "d.txt:1: \"trial,outcome\" looks like a header: --against reads one "
 	                                            "number a line: save the column of outcomes alone, without a header");
 	EXPECT_EQ(list_only("1\t0.5"), "d.txt:1: \"1\\t0.5\" has more than one column: --against reads one number a "
 	                              "line: save the column of outcomes alone, without a header");
 	EXPECT_EQ(list_only("1\nx4"), "d.txt:2: not a number: \"x4\"");
-	EXPECT_EQ(tavro::describe(*tavro::read_f32("1234567").error, "v.f32"),
+	EXPECT_EQ(tavro::describe(tavro::read_f32("1234567").error(), "v.f32"),
 	          "v.f32: 7 bytes is not a whole number of 4-byte binary32 values");
 }
 

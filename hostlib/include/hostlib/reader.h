@@ -18,7 +18,8 @@
  * line any reading gets to (a thousands separator named first). A list of
  * one line of numbers, or of lines of five and a shorter last (R's write),
  * is offered as --list; a column of a table without a header as --column
- * only when its rows are two or more, of as many cells each.
+ * only when its rows are two or more, of as many cells each, and none of
+ * them holds a quoted decimal comma ("0,5") when cut at commas.
  *
  * One reading (read_one_way), as a list (no column chosen): each line holds
  * one number, blanks (space, tab, CR, VT, FF) around it. The delimiter
@@ -109,6 +110,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hostlib/result.h"
+
 namespace tavro {
 
 // How text is laid out. The defaults read a list of numbers.
@@ -124,9 +127,9 @@ struct text_layout {
 	char separator() const { return delimiter ? delimiter : decimal_comma ? ';' : ','; }
 };
 
-// What is wrong with a layout, as a tool's usage error says it; empty when
-// nothing is.
-std::string layout_problem(const text_layout &layout);
+// Whether the layout is one the reader reads: what is wrong with it as a
+// tool's usage error says it.
+result<> check_layout(const text_layout &layout);
 
 enum class read_fault {
 	not_a_number,    // a field that is not a number (text holds it)
@@ -169,15 +172,13 @@ struct read_error {
 	std::string note{};     // what the file's encoding or line ends say of the line (a CR-only file)
 };
 
-struct reading {
-	std::vector<float> outcomes;       // all of them when error is empty
-	std::optional<read_error> error;   // the first problem met; then no outcomes
-};
+// All the outcomes, or the first problem met (describe() words it).
+using reading = result<std::vector<float>, read_error>;
 
 // One number as it stands between separators, or nothing when it is not one.
 std::optional<float> parse_number(std::string_view token);
 
-// The layout must be one layout_problem finds nothing wrong with.
+// The layout must be one check_layout passes.
 reading read_text(std::string_view bytes, const text_layout &layout = {});
 
 // The text read_text reads: UTF-8 (a byte-order mark dropped, one more
@@ -206,7 +207,8 @@ reading read_f32(std::string_view bytes);
 
 // The error as tavro-summary says it, after "tavro-summary: ", for the
 // input named `name` ("data.txt:2: not a number: \"x4\""). Text from the
-// input is cut to 60 bytes ("..." after it), a tab shown as \t, a NUL as
+// input is cut to 60 bytes or fewer, never inside a UTF-8 character
+// ("..." after it), a tab shown as \t, a NUL as
 // \0 and other bytes one cannot see (controls, a no-break space, bytes of
 // no UTF-8 character) as \xHH; letters, UTF-8 ones too, stand as they are.
 // With list_only (a reader without the table options: tavro-conform

@@ -11,27 +11,37 @@
  *
  * A function is made to fail by returning failure{"why"}; result<> (of
  * void) is for one that has no value to give.
+ *
+ * Where the caller words the failure itself (the reader's, which names the
+ * file and the line), the why is a value of its own type: result<T, E>
+ * holds a T or an E, and failure{e} of an E makes one fail.
  */
 #ifndef TAVRO_RESULT_H
 #define TAVRO_RESULT_H
 
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace tavro {
 
-struct failure {
-	std::string error;
+template <typename E = std::string> struct failure {
+	E error;
 };
+failure(const char *) -> failure<std::string>;
+template <typename E> failure(E) -> failure<E>;
 
-template <typename T = void> class result {
+template <typename T = void, typename E = std::string> class result {
 public:
 	result(T value) : value_(std::move(value)) {}
-	result(failure f) : ok_(false), error_(std::move(f.error)) {}
+	template <typename F>
+		requires std::is_constructible_v<E, F &&>
+	result(failure<F> f) : ok_(false), error_(std::move(f.error)) {}
 
 	explicit operator bool() const { return ok_; }
-	/* Why there is no value; "" when there is one. */
-	const std::string &error() const { return error_; }
+	/* Why there is no value; E{} ("") when there is one. */
+	const E &error() const { return error_; }
+	E &error() { return error_; }
 
 	/* The value; only when there is one. */
 	T &operator*() { return value_; }
@@ -42,20 +52,23 @@ public:
 private:
 	T value_{};
 	bool ok_ = true;
-	std::string error_;
+	E error_{};
 };
 
-template <> class result<void> {
+template <typename E> class result<void, E> {
 public:
 	result() = default;
-	result(failure f) : ok_(false), error_(std::move(f.error)) {}
+	template <typename F>
+		requires std::is_constructible_v<E, F &&>
+	result(failure<F> f) : ok_(false), error_(std::move(f.error)) {}
 
 	explicit operator bool() const { return ok_; }
-	const std::string &error() const { return error_; }
+	const E &error() const { return error_; }
+	E &error() { return error_; }
 
 private:
 	bool ok_ = true;
-	std::string error_;
+	E error_{};
 };
 
 } // namespace tavro
