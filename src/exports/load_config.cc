@@ -10,11 +10,11 @@
 //
 // The table lists what lld finds address-taken: the exports, the entry
 // routine, and each function an object refers to by its symbol. GNU as
-// refers to a function of the same object by its offset in .text instead,
-// so a callback the 32-bit or x64 code hands the system (errorbox_win32.cc's
-// note_window, for EnumThreadWindows) is not in the table: one that a
-// system with Control Flow Guard calls back must be in another object, or
-// named in one. note_window is called on Windows 9x only, which has none.
+// refers to a function of the same section by its offset in it (or, on
+// x64, by no relocation at all), so a callback the 32-bit or x64 code hands
+// the system must be in a section of its own, where the symbol is kept:
+// errorbox_win32.cc's note_window, for EnumThreadWindows, is an inline
+// function for that (tests/image checks that the table lists it).
 //
 // Written in assembly: a 32-bit field holding the value of a symbol the
 // linker defines (GuardFlags) is no constant a C++ initializer can give on a

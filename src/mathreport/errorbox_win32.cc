@@ -3,13 +3,22 @@
 #include "mathreport.h"
 
 namespace tavro {
-namespace {
 
-BOOL CALLBACK note_window(HWND, LPARAM found)
+// Called back by EnumThreadWindows, so it must be in the Control Flow Guard
+// table: a system that checks the calls to the callbacks it is given (one
+// that reports itself as Windows 98 to an old host, say) ends the program
+// at a call to a function missing there. The linker lists the functions an
+// object refers to by their symbols; the assembler refers to a function of
+// the same section by its offset (or not at all), and keeps the symbol only
+// for one in a section of its own that the linker may discard, which an
+// inline function of external linkage is given.
+inline BOOL CALLBACK note_window(HWND, LPARAM found)
 {
 	*reinterpret_cast<BOOL *>(found) = TRUE;
 	return FALSE; // the first window is enough
 }
+
+namespace {
 
 UINT box_style() noexcept
 {
