@@ -31,17 +31,30 @@ template <typename E = std::string> struct failure {
 failure(const char *) -> failure<std::string>;
 template <typename E> failure(E) -> failure<E>;
 
-template <typename T = void, typename E = std::string> class result {
+/* What every result holds besides its value: whether it has one, and if
+   not, why. */
+template <typename E> class result_state {
 public:
-	result(T value) : value_(std::move(value)) {}
-	template <typename F>
-		requires std::is_constructible_v<E, F &&>
-	result(failure<F> f) : ok_(false), error_(std::move(f.error)) {}
-
 	explicit operator bool() const { return ok_; }
 	/* Why there is no value; E{} ("") when there is one. */
 	const E &error() const { return error_; }
 	E &error() { return error_; }
+
+protected:
+	result_state() = default;
+	explicit result_state(E error) : ok_(false), error_(std::move(error)) {}
+
+private:
+	bool ok_ = true;
+	E error_{};
+};
+
+template <typename T = void, typename E = std::string> class result : public result_state<E> {
+public:
+	result(T value) : value_(std::move(value)) {}
+	template <typename F>
+		requires std::is_constructible_v<E, F &&>
+	result(failure<F> f) : result_state<E>(E(std::move(f.error))) {}
 
 	/* The value; only when there is one. */
 	T &operator*() { return value_; }
@@ -51,24 +64,14 @@ public:
 
 private:
 	T value_{};
-	bool ok_ = true;
-	E error_{};
 };
 
-template <typename E> class result<void, E> {
+template <typename E> class result<void, E> : public result_state<E> {
 public:
 	result() = default;
 	template <typename F>
 		requires std::is_constructible_v<E, F &&>
-	result(failure<F> f) : ok_(false), error_(std::move(f.error)) {}
-
-	explicit operator bool() const { return ok_; }
-	const E &error() const { return error_; }
-	E &error() { return error_; }
-
-private:
-	bool ok_ = true;
-	E error_{};
+	result(failure<F> f) : result_state<E>(E(std::move(f.error))) {}
 };
 
 } // namespace tavro
