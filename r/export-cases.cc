@@ -9,9 +9,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include "harness/cases.h"
+#include "harness/case_runs.h"
 
 using namespace tavro;
 
@@ -24,22 +23,12 @@ int main()
 			std::fprintf(stderr, "export-cases: the name of case %zu holds a tab or a newline\n", k);
 			return 1;
 		}
-		std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 0));
-		fill_outcomes(&c, outcomes.data());
 		std::printf("%s\t%s\t%" PRId32 "\t%" PRId32 "\t%016" PRIX64 "\t%d\t", c.name, stat_name(c.stat), c.count,
 			c.length, c.expect, c.boxes);
-		size_t i = 0;
-		while (i < outcomes.size()) {
-			uint32_t bits, next;
-			std::memcpy(&bits, &outcomes[i], sizeof bits);
-			size_t repeat = 1;
-			for (; i + repeat < outcomes.size(); ++repeat) {
-				std::memcpy(&next, &outcomes[i + repeat], sizeof next);
-				if (next != bits)
-					break;
-			}
-			std::printf("%s%08" PRIX32 "*%zu", i ? "," : "", bits, repeat);
-			i += repeat;
+		const char *comma = "";
+		for (const outcome_run &run : outcome_runs(c)) {
+			std::printf("%s%08" PRIX32 "*%zu", comma, run.bits, run.repeat);
+			comma = ",";
 		}
 		std::printf("\n");
 	}

@@ -7,10 +7,8 @@
 // expected result is the 64-bit pattern in hex.
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
-#include "harness/cases.h"
+#include "harness/case_runs.h"
 
 using namespace tavro;
 
@@ -31,22 +29,13 @@ void print_string(const char *text)
 	std::putchar('"');
 }
 
-void print_runs(const std::vector<float> &outcomes)
+void print_runs(const table_case &c)
 {
 	std::putchar('[');
-	size_t i = 0;
-	while (i < outcomes.size()) {
-		uint32_t bits;
-		std::memcpy(&bits, &outcomes[i], sizeof bits);
-		size_t repeat = 1;
-		for (; i + repeat < outcomes.size(); ++repeat) {
-			uint32_t next;
-			std::memcpy(&next, &outcomes[i + repeat], sizeof next);
-			if (next != bits)
-				break;
-		}
-		std::printf("%s[%" PRIu32 ", %zu]", i ? ", " : "", bits, repeat);
-		i += repeat;
+	const char *comma = "";
+	for (const outcome_run &run : outcome_runs(c)) {
+		std::printf("%s[%" PRIu32 ", %zu]", comma, run.bits, run.repeat);
+		comma = ", ";
 	}
 	std::putchar(']');
 }
@@ -58,14 +47,12 @@ int main()
 	std::printf("{\"cases\": [\n");
 	for (size_t k = 0; k < case_count; ++k) {
 		const table_case &c = case_table[k];
-		std::vector<float> outcomes(static_cast<size_t>(c.length > 0 ? c.length : 0));
-		fill_outcomes(&c, outcomes.data());
 		std::printf("  {\"name\": ");
 		print_string(c.name);
 		std::printf(", \"stat\": ");
 		print_string(stat_name(c.stat));
 		std::printf(", \"count\": %" PRId32 ", \"outcomes\": ", c.count);
-		print_runs(outcomes);
+		print_runs(c);
 		std::printf(", \"expect\": \"0x%016" PRIX64 "\", \"boxes\": %d}%s\n",
 			c.expect, c.boxes, k + 1 < case_count ? "," : "");
 	}
